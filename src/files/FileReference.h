@@ -1,0 +1,33 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+
+namespace mvs
+{
+// How an instrument, a preset's layer or a library entry names a file: a local path, the
+// name shown to the user, and optional bookmarks answered by the installed resolver.
+// A plain value: every query asks the file system or the resolver anew.
+struct FileReference
+{
+    juce::String path;
+    juce::String fileName;
+    juce::String bookmark;
+    juce::String treeBookmark;
+
+    FileReference() = default;
+    explicit FileReference(const juce::File& file);
+
+    bool usesBookmark() const;
+    bool existsAsFile() const;
+    std::unique_ptr<juce::InputStream> createInputStream() const;
+    juce::int64 sizeInBytes() const;
+    juce::int64 lastModifiedMs() const;
+    juce::String displayName() const;
+    juce::String locationName() const;
+    bool isCloudLocation() const;
+
+    bool operator==(const FileReference&) const = default;
+};
+} // namespace mvs

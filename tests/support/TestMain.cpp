@@ -1,0 +1,21 @@
+#include <gtest/gtest.h>
+#include <juce_events/juce_events.h>
+
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+// Every test binary runs with HOME pointing at a fresh temporary folder, so nothing a test
+// does can touch the real user's application-data folder.
+int main(int argc, char** argv)
+{
+    char homeTemplate[] = "/tmp/mvs-test-home-XXXXXX";
+    if (const char* home = ::mkdtemp(homeTemplate))
+        ::setenv("HOME", home, 1);
+
+    ::testing::InitGoogleTest(&argc, argv);
+    juce::ScopedJuceInitialiser_GUI juce;
+    const int rc = RUN_ALL_TESTS();
+    juce::File(homeTemplate).deleteRecursively();
+    return rc;
+}
