@@ -32,4 +32,4 @@ configure_and_build build-tsan -DMVS_SANITIZE=thread -DMVS_BUILD_BENCH=OFF
 # Some kernels randomise mappings beyond what TSan accepts; run without that randomisation.
 tsan_prefix=()
 if command -v setarch >/dev/null 2>&1; then tsan_prefix=(setarch "$(uname -m)" -R); fi
-"${tsan_prefix[@]}" ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L concurrency --no-tests=ignore
+"${tsan_prefix[@]}" ctest --test-dir build-tsan --output-on-failure -j "$jobs" -R "Concurrency\." --no-tests=ignore

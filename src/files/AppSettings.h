@@ -1,0 +1,42 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace mvs
+{
+// ~/.config/Marvessa/Player on Linux (the user's application-data folder); creates nothing.
+juce::File getAppDataFolder();
+
+// The store behind "settings.json": recent files, search directories and named values.
+// Message thread only. Reads the file once at construction; writers call save() themselves.
+class AppSettings
+{
+public:
+    static constexpr int maxRecentFiles = 40;
+    static constexpr int maxSearchDirectories = 20;
+
+    explicit AppSettings(const juce::File& settingsFile);
+    AppSettings(const AppSettings&) = delete;
+    AppSettings& operator=(const AppSettings&) = delete;
+
+    void load();
+    bool save();
+
+    juce::var getValue(const juce::String& key, const juce::var& defaultValue) const;
+    void setValue(const juce::String& key, const juce::var& value);
+
+    void addSearchDirectory(const juce::File& folder);
+    void addRecentFile(const juce::File& file);
+
+    const juce::File& getFile() const noexcept { return file; }
+    const juce::StringArray& getRecentFiles() const noexcept { return recentFiles; }
+    const juce::StringArray& getSearchDirectories() const noexcept { return searchDirectories; }
+    const juce::NamedValueSet& getValues() const noexcept { return values; }
+
+private:
+    juce::File file;
+    juce::StringArray recentFiles;
+    juce::StringArray searchDirectories;
+    juce::NamedValueSet values;
+};
+} // namespace mvs
