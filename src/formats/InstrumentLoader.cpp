@@ -254,43 +254,56 @@ void InstrumentLoader::run()
             continue;
         }
 
-        const auto file = job.request.effectiveFile();
-        // Stamped before reading, so a file that changes during the load is read again next time.
-        job.stamp = stampOf(file);
-
-        const CancelToken token(&stopRequested, &layerRequestIds[static_cast<std::size_t>(slotFor(job.request.layer))],
-                                job.requestId);
-        const double started = juce::Time::getMillisecondCounterHiRes();
-        LoadResult result;
+        try
         {
-            const ScopedLoadCancellation scope(token);
-            try
-            {
-                result = loadFunction(job.request);
-            }
-            catch (const std::bad_alloc&)
-            {
-                result = LoadResult(job.request);
-                result.code = LoadError::outOfMemory;
-            }
-            catch (...)
-            {
-                // Nothing may escape this thread; a reader that threw met data it could not handle.
-                result = LoadResult(job.request);
-                result.code = LoadError::corrupted;
-            }
+            runJob(std::move(job));
         }
-        const double elapsedMs = juce::Time::getMillisecondCounterHiRes() - started;
-
-        juce::Logger::writeToLog("MVS load: layer=" + juce::String(job.request.layer + 1) + " \"" + file.fileName
-                                 + "\" preset=" + juce::String(job.request.presetIndex) + " "
-                                 + juce::String(elapsedMs, 1) + " ms" + memoryNote(result));
-
-        auto instrument = result.instrument;
-        deliver(std::move(job), std::move(result));
-        if (instrument != nullptr && instrument->mappedFile != nullptr)
-            warmUp(*instrument);
+        catch (...)
+        {
+            // Only allocation outside the load itself can fail here; the thread lives on for
+            // later requests.
+        }
     }
+}
+
+void InstrumentLoader::runJob(Job job)
+{
+    const auto file = job.request.effectiveFile();
+    // Stamped before reading, so a file that changes during the load is read again next time.
+    job.stamp = stampOf(file);
+
+    const CancelToken token(&stopRequested, &layerRequestIds[static_cast<std::size_t>(slotFor(job.request.layer))],
+                            job.requestId);
+    const double started = juce::Time::getMillisecondCounterHiRes();
+    LoadResult result;
+    {
+        const ScopedLoadCancellation scope(token);
+        try
+        {
+            result = loadFunction(job.request);
+        }
+        catch (const std::bad_alloc&)
+        {
+            result = LoadResult(job.request);
+            result.code = LoadError::outOfMemory;
+        }
+        catch (...)
+        {
+            // A reader that threw met data it could not handle.
+            result = LoadResult(job.request);
+            result.code = LoadError::corrupted;
+        }
+    }
+    const double elapsedMs = juce::Time::getMillisecondCounterHiRes() - started;
+
+    juce::Logger::writeToLog("MVS load: layer=" + juce::String(job.request.layer + 1) + " \"" + file.fileName
+                             + "\" preset=" + juce::String(job.request.presetIndex) + " " + juce::String(elapsedMs, 1)
+                             + " ms" + memoryNote(result));
+
+    auto instrument = result.instrument;
+    deliver(std::move(job), std::move(result));
+    if (instrument != nullptr && instrument->mappedFile != nullptr)
+        warmUp(*instrument);
 }
 
 void InstrumentLoader::deliver(Job job, LoadResult result)

@@ -102,6 +102,7 @@ public:
 
 private:
     void run() override;
+    void runJob(Job job);
     void deliver(Job job, LoadResult result);
     void warmUp(const Instrument& instrument) const;
 

@@ -69,6 +69,11 @@ void loadSoundFont(const FileReference& file, const LoadRequest& request, std::i
         result.code = LoadError::unsupported;
         return;
     }
+    if (loadCancellationRequested())
+    {
+        result.code = LoadError::cancelled;
+        return;
+    }
 
     std::shared_ptr<Instrument> instrument;
     const double buildStart = juce::Time::getMillisecondCounterHiRes();
@@ -120,6 +125,11 @@ void loadSfz(const FileReference& file, std::int64_t ceiling, LoadResult& result
         result.warnings = document.warnings;
         if (result.code != LoadError::ok)
             return;
+        if (loadCancellationRequested())
+        {
+            result.code = LoadError::cancelled;
+            return;
+        }
 
         std::shared_ptr<Instrument> instrument;
         result.code = SfzParser::buildInstrument(document, ceiling, instrument, result.warnings);
