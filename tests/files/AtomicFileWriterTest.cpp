@@ -1,11 +1,9 @@
 #include "files/AtomicFileWriter.h"
 
+#include "support/FileSizeLimit.h"
 #include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
-
-#include <csignal>
-#include <sys/resource.h>
 
 namespace
 {
@@ -68,20 +66,14 @@ TEST(AtomicFileWriter, FailedWriteLeavesTheOldFileIntact)
     const auto target = temp.child("library.json");
     ASSERT_TRUE(writeFileAtomically(target, juce::String("old content")));
 
-    rlimit saved {};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 64;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-
-    // Both the stream's buffered path and its direct path for large blocks.
     bool anyWritten = false;
-    for (const int repeats : { 1000, 100000 })
-        anyWritten = writeFileAtomically(target, juce::String::repeatedString("0123456789", repeats)) || anyWritten;
-
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
+    {
+        mvs::test::ScopedFileSizeLimit limit(64);
+        ASSERT_TRUE(limit.isActive());
+        // Both the stream's buffered path and its direct path for large blocks.
+        for (const int repeats : { 1000, 100000 })
+            anyWritten = writeFileAtomically(target, juce::String::repeatedString("0123456789", repeats)) || anyWritten;
+    }
 
     EXPECT_FALSE(anyWritten);
     EXPECT_EQ(target.loadFileAsString(), "old content");
