@@ -155,7 +155,7 @@ TEST(LibraryManager, SearchFoldsAccentsAndRespectsFolders)
         return out.joinIntoString(",");
     };
     EXPECT_EQ(ids(lib.search("cafe", {})), "1,2,3,4");
-    EXPECT_EQ(ids(lib.search("  CAFÉ ", "Pianos")), "1,2");
+    EXPECT_EQ(ids(lib.search(juce::String::fromUTF8("  CAFÉ "), "Pianos")), "1,2");
     EXPECT_EQ(ids(lib.search("   ", "Pianos")), "1,2");
     EXPECT_EQ(ids(lib.search("", "Pianos2")), "3");
     EXPECT_TRUE(ids(lib.search("zzz", {})).isEmpty());
