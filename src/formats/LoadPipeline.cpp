@@ -2,10 +2,7 @@
 
 #include "formats/LoadCancellation.h"
 
-#if __has_include("formats/Sf2File.h")
 #include "formats/Sf2File.h"
-#define MVS_HAVE_SF2_READER 1
-#endif
 #if __has_include("formats/SfzParser.h")
 #include "formats/SfzParser.h"
 #define MVS_HAVE_SFZ_READER 1
@@ -46,7 +43,6 @@ void logLoadError(const FileReference& file, std::int32_t presetIndex, const juc
 void loadSoundFont(const FileReference& file, const LoadRequest& request, std::int64_t ceiling,
                    LoadResult& result)
 {
-#if MVS_HAVE_SF2_READER
     Sf2File sf2;
     const double openStart = juce::Time::getMillisecondCounterHiRes();
     LoadError code = LoadError::ok;
@@ -109,10 +105,6 @@ void loadSoundFont(const FileReference& file, const LoadRequest& request, std::i
         instrument->file = file;
         result.instrument = std::move(instrument);
     }
-#else
-    juce::ignoreUnused(file, request, ceiling);
-    result.code = LoadError::unsupported;
-#endif
 }
 
 void loadSfz(const FileReference& file, std::int64_t ceiling, LoadResult& result)
@@ -237,7 +229,6 @@ LoadError probeInstrument(const FileReference& file, InstrumentProbe& probe)
             return LoadError::ok;
         }
 
-#if MVS_HAVE_SF2_READER
         Sf2File sf2;
         const auto code = sf2.open(file);
         if (code != LoadError::ok)
@@ -254,9 +245,6 @@ LoadError probeInstrument(const FileReference& file, InstrumentProbe& probe)
         fresh.instruments = sf2.presets;
         probe = std::move(fresh);
         return LoadError::ok;
-#else
-        return LoadError::unsupported;
-#endif
     }
     catch (const std::bad_alloc&)
     {
