@@ -3,10 +3,7 @@
 #include "formats/LoadCancellation.h"
 
 #include "formats/Sf2File.h"
-#if __has_include("formats/SfzParser.h")
 #include "formats/SfzParser.h"
-#define MVS_HAVE_SFZ_READER 1
-#endif
 
 #include <cstring>
 #include <new>
@@ -109,7 +106,6 @@ void loadSoundFont(const FileReference& file, const LoadRequest& request, std::i
 
 void loadSfz(const FileReference& file, std::int64_t ceiling, LoadResult& result)
 {
-#if MVS_HAVE_SFZ_READER
     try
     {
         SfzDocument document;
@@ -136,10 +132,6 @@ void loadSfz(const FileReference& file, std::int64_t ceiling, LoadResult& result
         result.instrument.reset();
         result.code = LoadError::outOfMemory;
     }
-#else
-    juce::ignoreUnused(file, ceiling);
-    result.code = LoadError::unsupported;
-#endif
 }
 } // namespace
 
