@@ -47,7 +47,7 @@ void Limiter::process(juce::AudioBuffer<float>& buffer, int numSamples) noexcept
         if (++windowIndex >= windowSize)
             windowIndex = 0;
 
-        const float m = juce::jmin(*std::min_element(window.begin(), window.end()), 1.0f);
+        const float m = juce::jmin(juce::FloatVectorOperations::findMinimum(window.data(), windowSize), 1.0f);
         gain = m < gain ? m : m + (gain - m) * releaseCoeff;
 
         const float outL = left.read(lookAheadSamples);

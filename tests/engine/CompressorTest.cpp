@@ -58,6 +58,23 @@ TEST(Compressor, StaticCurveWithSoftKnee)
     }
 }
 
+TEST(Compressor, SineIsReducedByTheCurveJustBelowItsPeak)
+{
+    // The 5 ms attack and 120 ms release let the envelope ride within 2 dB under a 1 kHz
+    // sine's peak level, so the sine loses what the curve gives for a level just below it.
+    for (double peakDb : { -40.0, -22.0, -12.0 })
+    {
+        SCOPED_TRACE(peakDb);
+        auto comp = fullAmount();
+        const auto input = mvs::test::sine(1000.0, rate, 48000, dbToGain(peakDb));
+        auto buffer = mvs::test::stereoOf(input);
+        mvs::test::inBlocks(buffer, 512, [&](auto& block, int n) { comp.process(block, n); });
+        const double lossDb = peakDb - mvs::test::toDb(mvs::test::peak(buffer.getReadPointer(0) + 24000, 24000));
+        EXPECT_LE(lossDb, comp.reductionDb(static_cast<float>(peakDb)) + 0.01);
+        EXPECT_GE(lossDb, comp.reductionDb(static_cast<float>(peakDb - 2.0)) - 0.01);
+    }
+}
+
 TEST(Compressor, MakeupGainScalesBothChannels)
 {
     auto comp = fullAmount();
