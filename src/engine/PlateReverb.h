@@ -8,7 +8,8 @@ namespace mvs
 // predelay, a bandwidth low-pass and four input diffusers, two cross-fed tank halves
 // (modulated allpass, delay, damping, decay, allpass, delay) and output taps inside the tank.
 // Every length is given at 29761 Hz and scaled to the running rate. prepare sizes every line
-// (message thread or audio set-up); process neither allocates nor locks.
+// (message thread or audio set-up); process neither allocates nor locks. The caller's render
+// path flushes denormals (the tank's tail decays through that range).
 class PlateReverb
 {
 public:

@@ -7,7 +7,8 @@ namespace mvs
 {
 // Ping-pong delay with a low-pass tone filter in the feedback path. A change of the delay
 // time fades the echoes out over 15 ms at the old time, jumps, and fades them in again at
-// the new one, so the time can follow a knob without zipper noise or pitch glides.
+// the new one, so the time can follow a knob without zipper noise or pitch glides. Audio
+// thread only after prepare; the caller's render path flushes denormals.
 class StereoDelay
 {
 public:
