@@ -342,7 +342,7 @@ TEST(PadPlayerConcurrency, SwitchingPadsNeverAllocatesOrFreesOnTheAudioThread)
     std::vector<std::shared_ptr<const PadFile>> pool;
     player.setRetiredSink([&](std::shared_ptr<const PadFile> p) { pool.push_back(std::move(p)); });
 
-    std::atomic<bool> done { false };
+    std::atomic<bool> stop { false };
     std::atomic<int> blocksRendered { 0 };
     std::atomic<std::int64_t> audioAllocations { -1 };
     std::thread audio(
@@ -352,37 +352,50 @@ TEST(PadPlayerConcurrency, SwitchingPadsNeverAllocatesOrFreesOnTheAudioThread)
             const juce::ScopedNoDenormals noDenormals;
             std::vector<float> left(64), right(64);
             test::AllocationCounter counter;
-            for (int block = 0; block < 40000; ++block)
+            for (int block = 0; !stop.load(); ++block)
             {
                 player.volume = (block / 1000) % 2 == 0 ? -6.0f : -50.0f;
                 player.process(left.data(), right.data(), 64);
                 blocksRendered.store(block + 1);
             }
             audioAllocations = counter.allocations();
-            done = true;
         });
 
-    // Mostly one switch per 700 blocks (0.93 s of audio), so fades finish and slots empty
-    // or get cut; every fifth period switches as fast as it can.
-    int switches = 0;
-    int lastPeriod = -1;
-    while (!done.load())
+    // A switch every 700 blocks (0.93 s of audio) or more, so fades finish and slots empty or get
+    // cut; every fifth period adds a burst of switches as fast as they go.
+    const auto freeUnused = [&]
     {
-        const int period = blocksRendered.load() / 700;
-        if (period != lastPeriod || period % 5 == 0)
-        {
-            lastPeriod = period;
-            player.setPad(makeTracked(0.1 + 0.05 * (switches % 12)), switches % 12);
-            ++switches;
-        }
         pool.erase(std::remove_if(pool.begin(), pool.end(), [](const auto& p) { return p.use_count() <= 1; }),
                    pool.end());
-        std::this_thread::yield();
+    };
+    // Waits until the audio side has rendered `blocks` more blocks from now.
+    const auto waitForBlocks = [&](int blocks)
+    {
+        const int mark = blocksRendered.load();
+        while (blocksRendered.load() < mark + blocks)
+        {
+            freeUnused();
+            std::this_thread::yield();
+        }
+    };
+    constexpr int periods = 40;
+    int switches = 0;
+    for (int period = 0; period < periods; ++period)
+    {
+        waitForBlocks(700);
+        for (int n = 0; n < (period % 5 == 4 ? 20 : 1); ++n, ++switches)
+            player.setPad(makeTracked(0.1 + 0.05 * (switches % 12)), switches % 12);
+        freeUnused();
     }
+    player.setPad(nullptr, -1);
+    waitForBlocks(4 * 700); // every slot has faded out
+    stop = true;
     audio.join();
+    freeUnused();
 
     EXPECT_EQ(audioAllocations.load(), 0);
     EXPECT_EQ(freedOnAudioThread.load(), 0);
-    EXPECT_GT(switches, 50);
+    EXPECT_FALSE(player.playing.load());
+    EXPECT_TRUE(pool.empty()); // every displaced recording was let go of by the audio side
 }
 } // namespace mvs

@@ -187,7 +187,9 @@ TEST(PadLibrary, SettingsRoundTripAndLenientMap)
         first.setFolder(pads);
     }
     {
-        PadLibrary second(settings, juce::File());
+        // Read back from the file the first library saved.
+        AppSettings reread(temp.child("settings.json"));
+        PadLibrary second(reread, juce::File());
         EXPECT_EQ(second.getFolder(), pads.getFullPathName());
         EXPECT_EQ(second.fileForKey(0), pads.getChildFile("Pad C.wav").getFullPathName());
         EXPECT_EQ(second.fileForKey(4), pads.getChildFile("Pad E.wav").getFullPathName());
