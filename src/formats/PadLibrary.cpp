@@ -137,7 +137,7 @@ void PadLibrary::requestKey(int key)
     {
         {
             const std::scoped_lock sl(lock);
-            requested = {}; // withdraw a request the thread has not taken yet
+            requestedKey = -1; // withdraw a request the thread has not taken yet
         }
         if (onPadReady)
             onPadReady(key, cache[(size_t) key]);
@@ -149,7 +149,9 @@ void PadLibrary::requestKey(int key)
     {
         {
             const std::scoped_lock sl(lock);
-            requested = { key, path, latestGeneration };
+            requestedKey = key;
+            requestedPath = path;
+            requestedGeneration = latestGeneration;
         }
         notify();
         return;
@@ -157,7 +159,7 @@ void PadLibrary::requestKey(int key)
 
     {
         const std::scoped_lock sl(lock);
-        requested = {};
+        requestedKey = -1;
     }
     if (onError)
         onError(key, noFileMessage);
@@ -167,28 +169,32 @@ void PadLibrary::run()
 {
     while (!threadShouldExit())
     {
-        Request job;
+        int key = -1;
+        juce::String path;
+        std::uint64_t generation = 0;
         {
             const std::scoped_lock sl(lock);
-            job = requested;
-            requested = {};
+            key = requestedKey;
+            path = requestedPath;
+            generation = requestedGeneration;
+            requestedKey = -1;
         }
 
-        if (job.key < 0)
+        if (key < 0)
         {
             wait(-1);
             continue;
         }
 
-        std::shared_ptr<const PadFile> recording = decodePadFile(fileFromStoredPath(job.path));
+        std::shared_ptr<const PadFile> recording = decodePadFile(fileFromStoredPath(path));
         if (threadShouldExit())
             break;
 
         juce::MessageManager::callAsync(
-            [guard = weakSelf, job, recording]
+            [guard = weakSelf, key, path, generation, recording]
             {
                 if (const auto self = guard.lock())
-                    (*self)->handleDecoded(job.key, recording, job.path, job.generation);
+                    (*self)->handleDecoded(key, recording, path, generation);
             });
     }
 }

@@ -68,13 +68,6 @@ public:
     std::shared_ptr<PadFile> decodePadFile(const juce::File& file);
 
 private:
-    struct Request
-    {
-        int key = -1;
-        juce::String path;
-        std::uint64_t generation = 0;
-    };
-
     void run() override;
     void handleDecoded(int key, std::shared_ptr<const PadFile> recording, const juce::String& path,
                        std::uint64_t generation);
@@ -86,10 +79,12 @@ private:
     std::array<juce::String, numKeys> files;
     std::array<std::shared_ptr<const PadFile>, numKeys> cache;
 
-    // Guards the request handed to the thread; the path travels with the key so the thread
-    // never reads `files`, which the message thread may change.
+    // Guards the request handed to the thread (-1: none); the path travels with the key so
+    // the thread never reads `files`, which the message thread may change.
     std::mutex lock;
-    Request requested;
+    int requestedKey = -1;
+    juce::String requestedPath;
+    std::uint64_t requestedGeneration = 0;
 
     // Message thread: bumped by every request so a decode that a newer request superseded is
     // cached but not delivered.
