@@ -10,7 +10,7 @@ namespace mvs::test
 // Writes an audio file with one of JUCE's writers. `value(channel, frame)` gives each sample:
 // a float in -1..1 (or beyond, for float formats), or with intSamples a left-aligned 32-bit
 // integer passed to the writer untouched.
-inline bool writeAudioFile(juce::AudioFormat& format, const juce::File& file, int channels, double rate,
+inline bool writeGeneratedAudio(juce::AudioFormat& format, const juce::File& file, int channels, double rate,
                            int bits, int frames, const std::function<double(int, int)>& value,
                            bool intSamples = false, int quality = 0)
 {
@@ -55,11 +55,11 @@ inline bool writeAudioFile(juce::AudioFormat& format, const juce::File& file, in
     return true;
 }
 
-inline bool writeWav(const juce::File& file, int channels, double rate, int bits, int frames,
+inline bool writeGeneratedWav(const juce::File& file, int channels, double rate, int bits, int frames,
                      const std::function<double(int, int)>& value, bool intSamples = false)
 {
     juce::WavAudioFormat format;
-    return writeAudioFile(format, file, channels, rate, bits, frames, value, intSamples);
+    return writeGeneratedAudio(format, file, channels, rate, bits, frames, value, intSamples);
 }
 
 // A canonical 44-byte PCM WAV header whose data chunk claims `claimedFrames`, followed by

@@ -62,7 +62,7 @@ TEST(PadDecode, EveryFormatGivesPlanar16BitData)
     for (const auto& c : cases)
     {
         const auto file = fx.temp.child(c.fileName);
-        ASSERT_TRUE(test::writeAudioFile(*formats[c.formatIndex], file, c.channels, c.rate, c.bits, frames,
+        ASSERT_TRUE(test::writeGeneratedAudio(*formats[c.formatIndex], file, c.channels, c.rate, c.bits, frames,
                                          sineValue, false, c.formatIndex == 3 ? 8 : 0))
             << c.fileName;
         const auto pad = fx.decode(file);
@@ -94,7 +94,7 @@ TEST(PadDecode, IntegerDataKeepsItsTop16Bits)
     constexpr int n = (int) std::size(values);
     DecodeFixture fx;
     const auto file = fx.temp.child("p24.wav");
-    ASSERT_TRUE(test::writeWav(file, 1, 48000.0, 24, 2000, [&](int, int i) { return (double) values[i % n]; }, true));
+    ASSERT_TRUE(test::writeGeneratedWav(file, 1, 48000.0, 24, 2000, [&](int, int i) { return (double) values[i % n]; }, true));
     const auto pad = fx.decode(file);
     ASSERT_NE(pad, nullptr);
     for (int i = 0; i < n; ++i)
@@ -110,7 +110,7 @@ TEST(PadDecode, FloatDataIsScaledRoundedAndClipped)
     constexpr int n = (int) std::size(cases);
     DecodeFixture fx;
     const auto file = fx.temp.child("float.wav");
-    ASSERT_TRUE(test::writeWav(file, 1, 48000.0, 32, 2000, [&](int, int i) { return cases[i % n].first; }));
+    ASSERT_TRUE(test::writeGeneratedWav(file, 1, 48000.0, 32, 2000, [&](int, int i) { return cases[i % n].first; }));
     const auto pad = fx.decode(file);
     ASSERT_NE(pad, nullptr);
     for (int i = 0; i < n; ++i)
@@ -121,7 +121,7 @@ TEST(PadDecode, KeepsTheFirstTwoChannels)
 {
     DecodeFixture fx;
     const auto file = fx.temp.child("six.wav");
-    ASSERT_TRUE(test::writeWav(file, 6, 48000.0, 16, 2000, [](int ch, int) { return (ch + 1) * 0.1; }));
+    ASSERT_TRUE(test::writeGeneratedWav(file, 6, 48000.0, 16, 2000, [](int ch, int) { return (ch + 1) * 0.1; }));
     const auto pad = fx.decode(file);
     ASSERT_NE(pad, nullptr);
     ASSERT_EQ(pad->sample.channels, 2);
@@ -135,7 +135,7 @@ TEST(PadDecode, RefusesWhatCannotPlay)
     const auto garbage = fx.temp.child("garbage.wav");
     garbage.replaceWithText("RIFF but nothing after it");
     const auto tooShort = fx.temp.child("short.wav");
-    ASSERT_TRUE(test::writeWav(tooShort, 1, 48000.0, 16, 999, sineValue));
+    ASSERT_TRUE(test::writeGeneratedWav(tooShort, 1, 48000.0, 16, 999, sineValue));
     const auto folder = fx.temp.child("folder.wav");
     folder.createDirectory();
 
@@ -144,7 +144,7 @@ TEST(PadDecode, RefusesWhatCannotPlay)
 
     // Exactly 1000 frames decode; delivery is what refuses them.
     const auto limit = fx.temp.child("limit.wav");
-    ASSERT_TRUE(test::writeWav(limit, 1, 48000.0, 16, 1000, sineValue));
+    ASSERT_TRUE(test::writeGeneratedWav(limit, 1, 48000.0, 16, 1000, sineValue));
     const auto pad = fx.decode(limit);
     ASSERT_NE(pad, nullptr);
     EXPECT_EQ(pad->sample.frames, 1000);
@@ -194,7 +194,7 @@ TEST(PadDecode, Mp3ThroughLame)
         GTEST_SKIP() << "lame is not installed";
     DecodeFixture fx;
     const auto wav = fx.temp.child("source.wav");
-    ASSERT_TRUE(test::writeWav(wav, 2, 44100.0, 16, 44100, sineValue));
+    ASSERT_TRUE(test::writeGeneratedWav(wav, 2, 44100.0, 16, 44100, sineValue));
     const auto mp3 = fx.temp.child("Pad A.mp3");
     juce::ChildProcess process;
     ASSERT_TRUE(process.start(juce::StringArray { lame.getFullPathName(), "--quiet", "-b", "192",

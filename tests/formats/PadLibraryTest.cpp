@@ -25,7 +25,7 @@ void touch(const juce::File& file)
 // A short sine recording that decodes to a playable pad.
 void writePadWav(const juce::File& file, int frames = 4800)
 {
-    ASSERT_TRUE(test::writeWav(file, 1, 48000.0, 16, frames,
+    ASSERT_TRUE(test::writeGeneratedWav(file, 1, 48000.0, 16, frames,
                                [](int, int i) { return 0.5 * std::sin(i * 0.05); }));
 }
 
