@@ -297,7 +297,7 @@ void AudioEngine::renderSubBlock(juce::AudioBuffer<float>& output, int startSamp
         // per-note memory so a note-off meets the note its note-on started.
         const bool enabled = s.enabled.load();
         const float tune = s.tune.load();
-        const int t = std::isfinite(tune) ? static_cast<int>(std::round(std::clamp(tune, -24.0f, 24.0f))) : 0;
+        const int t = std::isnan(tune) ? 0 : static_cast<int>(std::round(std::clamp(tune, -24.0f, 24.0f)));
         auto& memory = layerNoteTransposeMemory[static_cast<size_t>(i)];
         int n = 0;
         for (int e = 0; e < eventCount; ++e)
