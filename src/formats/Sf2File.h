@@ -66,7 +66,7 @@ public:
     static constexpr std::int64_t maximumHydraBytes = 67108864;
     // Bounds on one build, far above any real preset, so hostile zone tables cannot make it
     // run or allocate without end: zones and generators visited, and regions made.
-    static constexpr std::int64_t maximumBuildSteps = std::int64_t { 1 } << 26;
+    static constexpr std::int64_t maximumBuildSteps = std::int64_t { 1 } << 24;
     static constexpr std::int64_t maximumRegions = std::int64_t { 1 } << 18;
 
     Sf2File() = default;

@@ -403,7 +403,7 @@ TEST(Sf2Build, HostileZoneTablesAreBounded)
 {
     const struct { int presetZones, instrumentZones; bool overlapping; LoadError code; } cases[] = {
         // Every pair visited, none kept: bounded by the step limit.
-        { 9000, 9000, false, LoadError::tooLarge },
+        { 4200, 4200, false, LoadError::tooLarge },
         // Every pair kept: bounded by the region limit.
         { 600, 600, true, LoadError::tooLarge },
         // Large but within both bounds.
