@@ -1,5 +1,12 @@
 // libFuzzer entry for the SoundFont 2 reader: arbitrary bytes are opened as a stream and a
 // few presets are built. Any crash, hang, sanitizer report or huge allocation is a finding.
+//
+//   CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DMVS_BUILD_FUZZ=ON \
+//       -DMVS_SANITIZE=address -DMVS_BUILD_TESTS=OFF -DMVS_BUILD_BENCH=OFF
+//   cmake --build build-fuzz --target mvs_fuzz_sf2
+//   build-fuzz/fuzz/mvs_fuzz_sf2 -max_total_time=60 -max_len=600000 -rss_limit_mb=2048 CORPUS SEEDS
+//
+// SEEDS: a folder holding ../shared/testdata/sf2-reference/*.sf2 and *.sf3 (read, not copied in).
 #include "formats/Sf2File.h"
 
 #include <juce_core/juce_core.h>

@@ -1,6 +1,7 @@
 #include "formats/Sf2File.h"
 
 #include "files/PathUtils.h"
+#include "formats/LoadCancellation.h"
 #include "formats/RiffChunkWalker.h"
 #include "formats/Sf2RegionConverter.h"
 #include "formats/Sf2Zone.h"
@@ -507,6 +508,8 @@ LoadError Sf2File::build(int presetIndex, std::shared_ptr<Instrument>& output, s
     Sf2Zone presetGlobal;
     for (std::size_t pb = presetBagBegin; pb < presetBagEnd; ++pb)
     {
+        if (loadCancellationRequested())
+            return LoadError::cancelled;
         const Sf2Zone own = collectZone(presetBags, presetGenerators, pb, steps);
         if (!own.has(instrument))
         {
@@ -579,7 +582,7 @@ LoadError Sf2File::build(int presetIndex, std::shared_ptr<Instrument>& output, s
     const std::int64_t sampleWords = sampleDataSize / 2;
     for (const auto headerIndexOfSample : order)
     {
-        if (juce::Thread::currentThreadShouldExit())
+        if (loadCancellationRequested())
             return LoadError::cancelled;
 
         const auto& h = sampleHeaders[static_cast<size_t>(headerIndexOfSample)];

@@ -83,6 +83,8 @@ public:
 
     // Builds preset `presetIndex` (a position in `presets`). `output` is reset first and set
     // only on success. `budget` limits the bytes copied into memory; mapped samples are free.
+    // Codes: ok, cannotOpen, corrupted, readFailed, unsupported, presetNotFound, noSamples,
+    // tooLarge, outOfMemory, and cancelled when the loader withdraws the job.
     LoadError buildInstrument(int presetIndex, std::shared_ptr<Instrument>& output, std::int64_t budget);
 
     std::unique_ptr<juce::InputStream> stream;

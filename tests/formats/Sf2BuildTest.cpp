@@ -1,3 +1,4 @@
+#include "formats/LoadCancellation.h"
 #include "formats/Sf2File.h"
 #include "formats/Sf2TestSupport.h"
 #include "support/TestPaths.h"
@@ -297,6 +298,15 @@ TEST(Sf2Build, BuildErrors)
         const std::int64_t budget = c.change ? 1 << 20 : 1999;
         EXPECT_EQ(test::buildFirst(w, out, budget), c.code) << c.what;
         EXPECT_EQ(out, nullptr) << c.what;
+    }
+
+    // A load the loader no longer wants gives up between zones and samples.
+    {
+        std::atomic<bool> stop { true };
+        const CancelToken token(&stop, nullptr, 0);
+        const ScopedLoadCancellation scope(token);
+        EXPECT_EQ(test::buildFirst(Sf2Writer::singleSample(), out), LoadError::cancelled);
+        EXPECT_EQ(out, nullptr);
     }
 
     // A compressed sample that no region of this preset uses does not stop the build.
