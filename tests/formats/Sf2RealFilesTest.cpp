@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <thread>
 #include <tuple>
 
 namespace mvs
@@ -458,6 +459,48 @@ TEST(Sf2DebianFonts, SampleDataHasThePitchOfItsKey)
             }
         }
         EXPECT_GE(checked, 9) << path;
+    }
+}
+} // namespace mvs
+
+namespace mvs
+{
+TEST(Sf2Concurrency, IndependentFilesBuildTheSameInstrumentsInParallel)
+{
+    // Each loader and probe owns its file object; only the read-only mapping of each file is
+    // shared with the instruments. Builds on several threads must agree and stay race-free.
+    const FileReference font(juce::File("/usr/share/sounds/sf2/TimGM6mb.sf2"));
+    constexpr int threads = 4;
+    constexpr int presets = 12;
+    std::vector<std::vector<std::shared_ptr<Instrument>>> built(threads);
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t)
+        workers.emplace_back([&, t] {
+            Sf2File file;
+            if (file.open(font) != LoadError::ok)
+                return;
+            for (int p = 0; p < presets; ++p)
+            {
+                std::shared_ptr<Instrument> out;
+                if (file.buildInstrument((p * 11 + t) % presets, out, instrumentMemoryCeiling()) == LoadError::ok)
+                    built[static_cast<size_t>(t)].push_back(out);
+            }
+        });
+    for (auto& w : workers)
+        w.join();
+
+    for (int t = 0; t < threads; ++t)
+    {
+        ASSERT_EQ(built[static_cast<size_t>(t)].size(), static_cast<size_t>(presets)) << t;
+        for (const auto& inst : built[static_cast<size_t>(t)])
+        {
+            const auto& reference = *std::find_if(built[0].begin(), built[0].end(), [&](const auto& i) { return i->presetIndex == inst->presetIndex; });
+            EXPECT_EQ(inst->name, reference->name);
+            ASSERT_EQ(inst->regions.size(), reference->regions.size());
+            ASSERT_EQ(inst->samples.size(), reference->samples.size());
+            for (size_t s = 0; s < inst->samples.size(); ++s)
+                EXPECT_TRUE(std::equal(inst->samples[s].int16(), inst->samples[s].int16() + inst->samples[s].frames, reference->samples[s].int16()));
+        }
     }
 }
 } // namespace mvs
