@@ -60,7 +60,8 @@ bool JsonReader::isWithinBounds(const juce::String& text)
             ++p;
             if (depth > 0 && levels[static_cast<size_t>(depth)].isObject && *skipSpaces(p) == ':')
             {
-                if (++levels[static_cast<size_t>(depth)].members > maxObjectMembers)
+                // An empty name can make no identifier; the parser would assert on it.
+                if (content.empty() || ++levels[static_cast<size_t>(depth)].members > maxObjectMembers)
                     return false;
                 keys.insert(content);
                 if (static_cast<int>(keys.size()) > maxDistinctKeys)

@@ -16,7 +16,8 @@ struct JsonReader
     static constexpr int maxIntegerDigits = 18;   // an int64 never overflows while being read
     static constexpr int maxExponentDigits = 9;
 
-    // True when the text stays inside every bound above (it may still be malformed).
+    // True when the text stays inside every bound above and names no member with an empty key
+    // (it may still be malformed).
     static bool isWithinBounds(const juce::String& text);
 
     static juce::var parse(const juce::String& text);

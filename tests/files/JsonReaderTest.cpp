@@ -57,6 +57,8 @@ TEST(JsonReader, RefusesTextsBeyondItsBoundsBeforeParsing)
         { "513 members", objectWithKeys(513, "k"), false },
         { "4096 distinct keys", arrayOfObjects(8, 512), true },
         { "4097 distinct keys", "[" + arrayOfObjects(8, 512) + ", {\"extra\": 1}]", false },
+        { "an empty key", "{\"a\": {\"\": 1}}", false },
+        { "an empty string value", "{\"a\": \"\"}", true },
         { "repeated key names count once", "[" + juce::String::repeatedString("{\"name\": 1, \"size\": 2}, ", 5000) + "{}]", true },
     };
     for (const auto& c : cases)
