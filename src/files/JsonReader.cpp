@@ -83,7 +83,13 @@ bool JsonReader::isWithinBounds(const juce::String& text)
         else if (c == '-' || isDigit(c))
         {
             if (c == '-')
+            {
+                // The parser takes the character after a minus as a digit unchecked: at the end
+                // of the text it would read past the terminator.
                 p = skipSpaces(p + 1);
+                if (!isDigit(*p))
+                    return false;
+            }
             if (countDigits(p) > maxIntegerDigits)
                 return false;
             if (*p == '.')
