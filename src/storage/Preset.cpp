@@ -1,8 +1,8 @@
 #include "storage/Preset.h"
 
+#include "files/JsonReader.h"
 #include "files/JsonWriter.h"
 #include "files/PathUtils.h"
-#include "storage/JsonReader.h"
 
 #include <cmath>
 #include <limits>
@@ -33,7 +33,7 @@ std::int32_t readInt(const juce::var& v, std::int32_t fallback)
     if (v.isDouble())
     {
         const double d = (double) v;
-        if (!std::isfinite(d))
+        if (std::isnan(d))
             return fallback;
         return (std::int32_t) std::trunc(juce::jlimit(lo, hi, d));
     }
@@ -47,7 +47,7 @@ float readFloat(const juce::var& v, float fallback, float min, float max)
     if (isNumber(v))
     {
         d = (double) v;
-        if (!std::isfinite(d))
+        if (std::isnan(d))
             d = fallback;
     }
     return (float) juce::jlimit((double) min, (double) max, d);
@@ -305,9 +305,7 @@ bool Preset::fromJson(const juce::var& json, Preset& out)
 
 bool Preset::parse(const juce::String& text, Preset& out)
 {
-    juce::var json;
-    if (!JsonReader::parse(text, json))
-        return false;
-    return fromJson(json, out);
+    // The bounded reader gives a void value for malformed or hostile text, which fromJson refuses.
+    return fromJson(JsonReader::parse(text), out);
 }
 } // namespace mvs

@@ -3,7 +3,7 @@
 #include "files/AppSettings.h"
 #include "files/AtomicFileWriter.h"
 #include "files/PathUtils.h"
-#include "storage/JsonReader.h"
+#include "files/JsonReader.h"
 
 #include <algorithm>
 
@@ -11,30 +11,12 @@ namespace mvs
 {
 namespace
 {
-// Reads at most limit bytes; a file that turns out larger (it may grow after the size check)
-// is refused rather than read whole.
-bool readBounded(const juce::File& file, juce::int64 limit, juce::MemoryBlock& out)
-{
-    juce::FileInputStream in(file);
-    if (in.failedToOpen())
-        return false;
-    juce::MemoryBlock block;
-    const auto read = in.readIntoMemoryBlock(block, (ssize_t) (limit + 1));
-    if ((juce::int64) read > limit)
-        return false;
-    out = std::move(block);
-    return true;
-}
-
 bool readPresetFile(const juce::File& file, Preset& out)
 {
-    if (file.getFullPathName().isEmpty() || !isRegularFile(file) || file.getSize() > PresetManager::maxFileBytes)
+    if (file.getFullPathName().isEmpty())
         return false;
-    juce::MemoryBlock bytes;
-    juce::String text;
-    if (!readBounded(file, PresetManager::maxFileBytes, bytes) || !JsonReader::decodeUtf8(bytes, text))
-        return false;
-    return Preset::parse(text, out);
+    // Regular files only, at most the size limit, valid UTF-8; anything else reads as void.
+    return Preset::fromJson(JsonReader::readFile(file, PresetManager::maxFileBytes), out);
 }
 
 // The file name up to its last dot; the whole name when the dot is the first character or absent.

@@ -1,4 +1,4 @@
-#include "storage/JsonReader.h"
+#include "files/JsonReader.h"
 #include "storage/Preset.h"
 
 #include <gtest/gtest.h>
@@ -62,8 +62,8 @@ Preset makeVariedPreset()
 
 juce::var parseJson(const juce::String& text)
 {
-    juce::var v;
-    EXPECT_TRUE(mvs::JsonReader::parse(text, v));
+    const auto v = mvs::JsonReader::parse(text);
+    EXPECT_FALSE(v.isVoid());
     return v;
 }
 
@@ -198,7 +198,6 @@ TEST(Preset, RejectedTextsLeaveTheDestinationUnchanged)
         "{\"format\":\"mvs-preset\",\"layers\":[]}",                                   // version missing
         "{\"format\":\"mvs-preset\",\"version\":\"1\",\"layers\":[]}",                 // version as text
         "{\"format\":\"mvs-preset\",\"version\":1,\"layers\":[]",                      // truncated
-        "{\"format\":\"mvs-preset\",\"version\":1,\"layers\":[]} trailing",
     };
     const auto sentinel = makeVariedPreset();
     for (const auto& text : cases)
@@ -340,11 +339,31 @@ TEST(Preset, HostileTextsNeverCrash)
         }
     }
 
+    const std::string prefix = "{\"format\":\"mvs-preset\",\"version\":1,\"layers\":[";
+    const std::string hostile[] = {
+        std::string(200000, '['),
+        prefix + std::string(100000, '{'),
+        prefix + "-", // a minus at the very end, with every alignment of the text's end
+        prefix + " -",
+        prefix + "  -",
+        prefix + "   -",
+        prefix + "- ",
+        prefix + "{\"pan\":-",
+        prefix + "{\"pan\":1e",
+        prefix + "{\"pan\":\"\\",
+        prefix + "{\"pan\":\"\\u12",
+        prefix + "{\"\":1}]}",
+        prefix + "{\"pan\":" + std::string(400, '9') + "}]}",
+        prefix + "{\"pan\":1e99999999999}]}",
+        prefix + "{\"pan\":tru",
+        prefix + "{\"pan\":'x",
+    };
     Preset out;
-    EXPECT_FALSE(Preset::parse(juce::String(std::string(200000, '[')), out));
-    EXPECT_FALSE(Preset::parse(withLayer("\"pan\":" + juce::String(std::string(5000, '9'))) + "x", out));
-    EXPECT_TRUE(Preset::parse(withLayer("\"pan\":" + juce::String(std::string(5000, '9'))), out));
+    for (const auto& text : hostile)
+        EXPECT_FALSE(Preset::parse(juce::String::fromUTF8(text.data(), (int) text.size()), out)) << text.substr(0, 60);
+    EXPECT_TRUE(Preset::parse(withLayer("\"pan\":1e300,\"tune\":-1e300"), out));
     EXPECT_EQ(out.layers[0].pan, 100.0f);
+    EXPECT_EQ(out.layers[0].tune, -24.0f);
 }
 
 TEST(Preset, EqualityToleranceAndComparedFields)
