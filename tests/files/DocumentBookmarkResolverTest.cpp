@@ -1,7 +1,7 @@
 #include "files/DocumentBookmarkResolver.h"
 #include "files/PathUtils.h"
 
-#include "support/CapturingLogger.h"
+#include "support/LogCapture.h"
 #include "support/ScopedBookmarkResolver.h"
 #include "support/TestPaths.h"
 
@@ -99,7 +99,7 @@ TEST(DocumentBookmarkResolver, OpenDescriptorIsNeverAvailableAndLogsWhy)
     ASSERT_GT(longContent.length(), 110);
     for (const auto& c : cases)
     {
-        mvs::test::CapturingLogger log;
+        mvs::test::LogCapture log;
         EXPECT_EQ(resolver.openDescriptor(c.bookmark), -1) << c.bookmark;
         EXPECT_EQ(log.lines(), c.expectedLine.isEmpty() ? juce::StringArray() : juce::StringArray(c.expectedLine)) << c.bookmark;
     }
