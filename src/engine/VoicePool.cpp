@@ -244,17 +244,38 @@ void VoicePool::renderVoices(juce::AudioBuffer<float>& buffer, int startSample, 
     if (startSample < 0 || numSamples < 1)
         return;
 
+    // Without flushing, a decay towards sustain 0 would stall on denormals and never end.
+    juce::ScopedNoDenormals noDenormals;
     updatePitch();
     float* left = buffer.getWritePointer(0, startSample); // also marks the buffer as not clear
     float* right = buffer.getNumChannels() > 1 ? buffer.getWritePointer(1, startSample) : left;
-    for (auto& v : voices)
+    for (size_t i = 0; i < voices.size(); ++i)
     {
+        Voice& v = voices[i];
         if (!v.active)
             continue;
         if constexpr (Reference)
+        {
             v.renderReference(left, right, numSamples);
+        }
         else
+        {
+            if (v.isFilteredMono())
+            {
+                // Pair it with the next active voice if that one is filtered mono too; the
+                // pair's sums keep pool order, so the output is the same as one by one.
+                size_t next = i + 1;
+                while (next < voices.size() && !voices[next].active)
+                    ++next;
+                if (next < voices.size() && voices[next].isFilteredMono())
+                {
+                    Voice::renderFilteredMonoPair(v, voices[next], left, right, numSamples);
+                    i = next;
+                    continue;
+                }
+            }
             v.render(left, right, numSamples);
+        }
     }
     advanceVibrato(numSamples);
 }
