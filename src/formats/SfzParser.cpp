@@ -1,0 +1,608 @@
+#include "formats/SfzParser.h"
+
+#include "files/BookmarkResolver.h"
+#include "files/PathUtils.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <limits>
+#include <new>
+#include <string>
+
+namespace mvs
+{
+namespace
+{
+// The parser scans UTF-8 bytes: every delimiter it looks for is ASCII, so cuts never
+// split a multi-byte character, and no index lookup walks a juce::String.
+bool isSpace(char c) noexcept
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+std::string trimmed(const std::string& s, size_t from, size_t to)
+{
+    while (from < to && isSpace(s[from]))
+        ++from;
+    while (to > from && isSpace(s[to - 1]))
+        --to;
+    return s.substr(from, to - from);
+}
+
+std::string trimmed(const std::string& s) { return trimmed(s, 0, s.size()); }
+
+juce::String toJuce(const std::string& s) { return juce::String::fromUTF8(s.data(), static_cast<int>(s.size())); }
+
+bool startsWithIgnoringCase(const std::string& s, const char* prefix)
+{
+    for (size_t i = 0; prefix[i] != 0; ++i)
+    {
+        if (i >= s.size())
+            return false;
+        const char c = s[i] >= 'A' && s[i] <= 'Z' ? static_cast<char>(s[i] - 'A' + 'a') : s[i];
+        if (c != prefix[i])
+            return false;
+    }
+    return true;
+}
+
+// A leading quote removed, and then the last character too when it is a quote.
+std::string unquoted(std::string s)
+{
+    if (!s.empty() && (s.front() == '"' || s.front() == '\''))
+    {
+        s.erase(0, 1);
+        if (!s.empty() && (s.back() == '"' || s.back() == '\''))
+            s.pop_back();
+    }
+    return s;
+}
+
+std::string replaceAll(std::string s, char from, char to)
+{
+    for (auto& c : s)
+        if (c == from)
+            c = to;
+    return s;
+}
+
+// Removes block comments in one pass; each comment becomes one space, an unterminated one
+// swallows the rest of the text. A closing marker must begin two characters after the opener.
+std::string withoutBlockComments(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    size_t pos = 0;
+    while (pos < text.size())
+    {
+        const auto open = text.find("/*", pos);
+        if (open == std::string::npos)
+        {
+            out.append(text, pos, std::string::npos);
+            break;
+        }
+        out.append(text, pos, open - pos);
+        out.push_back(' ');
+        const auto close = text.find("*/", open + 2);
+        if (close == std::string::npos)
+            break;
+        pos = close + 2;
+    }
+    return out;
+}
+
+// Reads at most limit bytes; false when the stream holds more (or fails).
+bool readBounded(juce::InputStream& stream, std::int64_t limit, juce::MemoryBlock& out)
+{
+    const auto total = stream.getTotalLength();
+    if (total > limit)
+        return false;
+    juce::MemoryOutputStream sink(out, false);
+    const auto copied = sink.writeFromInputStream(stream, limit + 1);
+    sink.flush();
+    return copied <= limit;
+}
+
+juce::String textFromBytes(const juce::MemoryBlock& bytes)
+{
+    // Honours UTF-8 and UTF-16 byte-order marks; invalid UTF-8 reads as Windows-1252.
+    return juce::String::createStringFromData(bytes.getData(), static_cast<int>(bytes.getSize()));
+}
+} // namespace
+
+//==============================================================================
+LoadError SfzParser::load(const FileReference& reference, SfzDocument& document)
+{
+    try
+    {
+        if (!reference.existsAsFile())
+            return LoadError::fileNotFound;
+        auto stream = reference.createInputStream();
+        if (stream == nullptr)
+            return LoadError::cannotOpen;
+
+        juce::MemoryBlock bytes;
+        if (!readBounded(*stream, maxTextBytes, bytes))
+            return LoadError::invalidFormat;
+        stream.reset();
+        const auto text = textFromBytes(bytes);
+        bytes.reset();
+
+        document.regions.clear();
+        document.warnings.clear();
+        document.source = reference;
+        document.sfzPath = {};
+        if (reference.path.isNotEmpty())
+            document.sfzPath = fileFromStoredPath(reference.path).getFullPathName();
+
+        SfzParser parser(document);
+        parser.totalTextBytes = text.getNumBytesAsUTF8();
+        const juce::String baseDir = document.sfzPath.isNotEmpty()
+                                         ? juce::File(document.sfzPath).getParentDirectory().getFullPathName()
+                                         : juce::String();
+        const juce::String treeBm = reference.usesBookmark() ? reference.treeBookmark : juce::String();
+
+        if (baseDir.isEmpty() && treeBm.isEmpty())
+            document.warnings.add("Pasta do SFZ desconhecida: importe a pasta inteira para que os samples sejam encontrados.");
+
+        parser.baseDirectory = baseDir;
+        parser.treeBookmark = treeBm;
+        parser.treeDirectory = {};
+        parser.parse(text, baseDir, treeBm, {}, 0);
+        parser.flushRegion();
+
+        if (parser.entryLimitHit)
+        {
+            // Far beyond any real instrument: refuse rather than hand over a partial one.
+            document.regions.clear();
+            return LoadError::invalidFormat;
+        }
+        if (!document.regions.empty())
+            return LoadError::ok;
+        if (text.containsIgnoreCase("<region>") || text.containsIgnoreCase("<group>")
+            || text.containsIgnoreCase("<global>"))
+            return LoadError::noSamples;
+        return LoadError::invalidFormat;
+    }
+    catch (const std::bad_alloc&)
+    {
+        document.regions.clear();
+        return LoadError::outOfMemory;
+    }
+}
+
+void SfzParser::addWarning(const juce::String& text)
+{
+    if (document.warnings.size() < maxParserWarnings)
+        document.warnings.add(text);
+}
+
+void SfzParser::parse(const juce::String& text, const juce::String& baseDir, const juce::String& treeBm,
+                      const juce::String& treeDir, int depth)
+{
+    juce::ignoreUnused(baseDir, treeBm, treeDir); // the members carry them (set by the caller)
+    const std::string source = withoutBlockComments(text.toStdString());
+
+    size_t pos = 0;
+    const size_t size = source.size();
+    while (pos <= size)
+    {
+        size_t end = pos;
+        while (end < size && source[end] != '\n' && source[end] != '\r')
+            ++end;
+
+        std::string line = source.substr(pos, end - pos);
+        if (end < size && source[end] == '\r' && end + 1 < size && source[end + 1] == '\n')
+            pos = end + 2;
+        else
+            pos = end + 1;
+
+        const auto comment = line.find("//");
+        if (comment != std::string::npos)
+            line.resize(comment);
+        line = trimmed(line);
+        if (line.empty())
+            continue;
+
+        if (startsWithIgnoringCase(line, "#define"))
+        {
+            handleDefine(line);
+            continue;
+        }
+        if (startsWithIgnoringCase(line, "#include"))
+        {
+            handleInclude(toJuce(line), depth);
+            continue;
+        }
+
+        auto expanded = toJuce(line);
+        if (!defines.empty() && line.find('$') != std::string::npos && !expandMacros(expanded))
+            continue;
+        parseLine(expanded);
+    }
+}
+
+void SfzParser::handleDefine(const juce::String& lineText)
+{
+    const std::string rest = trimmed(lineText.toStdString().substr(7));
+
+    std::vector<std::string> tokens;
+    std::string current;
+    bool inQuote = false;
+    for (const char c : rest)
+    {
+        if (c == '"')
+            inQuote = !inQuote;
+        if (!inQuote && (c == ' ' || c == '\t'))
+        {
+            if (!current.empty())
+                tokens.push_back(current);
+            current.clear();
+            if (tokens.size() >= 2)
+                break;
+            continue;
+        }
+        current.push_back(c);
+    }
+    if (!current.empty() && tokens.size() < 2)
+        tokens.push_back(current);
+
+    if (tokens.size() < 2)
+        return;
+    const auto name = trimmed(tokens[0]);
+    if (name.empty())
+        return;
+    defines[toJuce(name)] = toJuce(unquoted(trimmed(tokens[1])));
+}
+
+bool SfzParser::expandMacros(juce::String& lineText)
+{
+    if (macroWork > maxMacroWork)
+        return true; // budget spent on hostile input: later lines are taken as written
+
+    std::string line = lineText.toStdString();
+    for (const auto& [nameText, valueText] : defines)
+    {
+        const char* name = nameText.toRawUTF8();
+        const size_t nameLength = nameText.getNumBytesAsUTF8();
+        macroWork += static_cast<std::int64_t>(line.size() + nameLength);
+        if (macroWork > maxMacroWork)
+            break;
+        auto hit = line.find(name, 0, nameLength);
+        if (hit == std::string::npos)
+            continue;
+
+        const std::string value = valueText.toStdString();
+        std::string replaced;
+        replaced.reserve(line.size());
+        size_t from = 0;
+        while (hit != std::string::npos)
+        {
+            replaced.append(line, from, hit - from);
+            replaced.append(value);
+            if (replaced.size() > static_cast<size_t>(maxExpandedLineLength))
+                return false;
+            from = hit + nameLength;
+            hit = line.find(name, from, nameLength);
+        }
+        replaced.append(line, from, std::string::npos);
+        if (replaced.size() > static_cast<size_t>(maxExpandedLineLength))
+            return false;
+        line = std::move(replaced);
+    }
+    lineText = toJuce(line);
+    return true;
+}
+
+void SfzParser::parseLine(const juce::String& lineText)
+{
+    const std::string line = lineText.toStdString();
+    const size_t size = line.size();
+    size_t pos = 0;
+    while (true)
+    {
+        while (pos < size && isSpace(line[pos]))
+            ++pos;
+        if (pos >= size)
+            return;
+
+        if (line[pos] == '<')
+        {
+            const auto close = line.find('>', pos + 1);
+            if (close == std::string::npos)
+                return;
+            const auto name = toJuce(trimmed(line, pos + 1, close)).toLowerCase();
+            pos = close + 1;
+            flushRegion();
+            applyHeader(name);
+            continue;
+        }
+
+        const auto equals = line.find('=', pos);
+        if (equals == std::string::npos)
+            return;
+        const auto name = toJuce(trimmed(line, pos, equals)).toLowerCase();
+
+        // The value runs to a '<', the line's end, or the last white space before a later
+        // '=' (what follows that space names the next opcode); an '=' with no white space
+        // before it belongs to the value.
+        const size_t valueStart = equals + 1;
+        size_t valueEnd = size;
+        size_t lastSpace = std::string::npos;
+        for (size_t i = valueStart; i < size; ++i)
+        {
+            const char c = line[i];
+            if (c == '<')
+            {
+                valueEnd = i;
+                break;
+            }
+            if (c == '=' && lastSpace != std::string::npos)
+            {
+                valueEnd = lastSpace + 1;
+                break;
+            }
+            if (isSpace(c))
+                lastSpace = i;
+        }
+        const auto value = toJuce(trimmed(line, valueStart, valueEnd));
+        pos = valueEnd;
+        if (name.isNotEmpty())
+            storeOpcode(name, value);
+    }
+}
+
+void SfzParser::applyHeader(const juce::String& name)
+{
+    if (name == "control")
+        header = Header::control;
+    else if (name == "global")
+    {
+        header = Header::global;
+        globalOpcodes.clear();
+        masterOpcodes.clear();
+        groupOpcodes.clear();
+    }
+    else if (name == "master")
+    {
+        header = Header::master;
+        masterOpcodes.clear();
+        groupOpcodes.clear();
+    }
+    else if (name == "group")
+    {
+        header = Header::group;
+        groupOpcodes.clear();
+    }
+    else if (name == "region")
+    {
+        header = Header::region;
+        regionPending = true;
+        regionOpcodes.clear();
+        regionBaseDirectory = baseDirectory;
+        regionTreeBookmark = treeBookmark;
+        regionTreeDirectory = treeDirectory;
+    }
+    else if (name == "curve" || name == "effect" || name == "midi" || name == "sample")
+        header = Header::none;
+    else
+    {
+        header = Header::none;
+        addWarning("Header desconhecido: <" + name + ">");
+    }
+}
+
+void SfzParser::storeOpcode(const juce::String& name, const juce::String& value)
+{
+    switch (header)
+    {
+        case Header::none:
+            return;
+        case Header::control:
+            if (name == "default_path")
+                defaultPath = value.replaceCharacter('\\', '/');
+            else if (name == "note_offset" || name == "octave_offset")
+                globalOpcodes[name] = value; // carried along, never applied to keys
+            return;
+        case Header::global: globalOpcodes[name] = value; return;
+        case Header::master: masterOpcodes[name] = value; return;
+        case Header::group: groupOpcodes[name] = value; return;
+        case Header::region: regionOpcodes[name] = value; return;
+    }
+}
+
+void SfzParser::flushRegion()
+{
+    if (header != Header::region || !regionPending)
+        return;
+    regionPending = false;
+
+    SfzRegion region;
+    region.opcodes = globalOpcodes;
+    for (const auto* level : { &masterOpcodes, &groupOpcodes, &regionOpcodes })
+        for (const auto& [name, value] : *level)
+            region.opcodes.insert_or_assign(name, value);
+    region.baseDirectory = regionBaseDirectory;
+    region.treeBookmark = regionTreeBookmark;
+    region.treeDirectory = regionTreeDirectory;
+    region.defaultPath = defaultPath;
+    regionOpcodes.clear();
+
+    // Inherited opcodes are copied into every region; bound the total on hostile input.
+    opcodeEntries += static_cast<std::int64_t>(region.opcodes.size()) + 1;
+    if (opcodeEntries > maxOpcodeEntries)
+    {
+        entryLimitHit = true;
+        return;
+    }
+    if (!entryLimitHit)
+        document.regions.push_back(std::move(region));
+}
+
+void SfzParser::handleInclude(const juce::String& lineText, int depth)
+{
+    const auto includePath = toJuce(replaceAll(unquoted(trimmed(lineText.toStdString().substr(8))), '\\', '/'));
+
+    if (depth >= maxIncludeDepth)
+    {
+        addWarning("#include ignorado (profundidade maxima): " + includePath);
+        return;
+    }
+    flushRegion();
+
+    if (includeFilesRead >= maxIncludeFiles || totalTextBytes >= maxTotalTextBytes)
+    {
+        if (!includeLimitWarned)
+            addWarning("#include ignorado (limite de arquivos incluidos): " + includePath);
+        includeLimitWarned = true;
+        return;
+    }
+
+    juce::String text, includedBase, includedTreeDir;
+    if (!readIncludeText(includePath, treeBookmark, text, includedBase, includedTreeDir))
+        return;
+    ++includeFilesRead;
+
+    const auto savedBase = baseDirectory;
+    const auto savedTreeDir = treeDirectory;
+    baseDirectory = includedBase;
+    treeDirectory = includedTreeDir;
+    parse(text, includedBase, treeBookmark, includedTreeDir, depth + 1);
+    flushRegion();
+    baseDirectory = savedBase;
+    treeDirectory = savedTreeDir;
+}
+
+bool SfzParser::readIncludeText(const juce::String& includePath, const juce::String& treeBm, juce::String& text,
+                                juce::String& includedBase, juce::String& includedTreeDir)
+{
+    const auto remaining = juce::jmin(maxTextBytes, maxTotalTextBytes - totalTextBytes);
+    juce::MemoryBlock bytes;
+    bool found = false;
+
+    if (treeBm.isEmpty())
+    {
+        juce::File file;
+        if (juce::File::isAbsolutePath(includePath))
+            file = juce::File(includePath);
+        else if (baseDirectory.isNotEmpty() && juce::File::isAbsolutePath(baseDirectory))
+            file = juce::File(baseDirectory).getChildFile(includePath);
+
+        if (isRegularFile(file))
+        {
+            juce::FileInputStream stream(file);
+            if (stream.openedOk() && readBounded(stream, maxTextBytes, bytes))
+            {
+                found = true;
+                includedBase = file.getParentDirectory().getFullPathName();
+                includedTreeDir = {};
+            }
+        }
+    }
+    else if (auto resolver = getBookmarkResolver())
+    {
+        const auto q = normaliseTreePath(treeDirectory + "/" + includePath);
+        if (q.has_value())
+        {
+            const auto documentBookmark = resolver->findChild(treeBm, *q);
+            if (documentBookmark.isNotEmpty())
+                if (auto stream = resolver->createInputStream(documentBookmark))
+                    if (readBounded(*stream, maxTextBytes, bytes))
+                    {
+                        found = true;
+                        includedBase = {};
+                        const int slash = q->lastIndexOfChar('/');
+                        includedTreeDir = slash < 0 ? juce::String() : q->substring(0, slash);
+                    }
+        }
+    }
+
+    if (!found)
+    {
+        addWarning("#include nao encontrado: " + includePath);
+        return false;
+    }
+    if (static_cast<std::int64_t>(bytes.getSize()) > remaining)
+    {
+        if (!includeLimitWarned)
+            addWarning("#include ignorado (limite de arquivos incluidos): " + includePath);
+        includeLimitWarned = true;
+        return false;
+    }
+    totalTextBytes += static_cast<std::int64_t>(bytes.getSize());
+    text = textFromBytes(bytes);
+    return true;
+}
+
+//==============================================================================
+std::optional<juce::String> SfzParser::normaliseTreePath(const juce::String& path)
+{
+    juce::StringArray parts;
+    parts.addTokens(path.replaceCharacter('\\', '/'), "/", "");
+    juce::StringArray kept;
+    for (const auto& part : parts)
+    {
+        if (part.isEmpty() || part == ".")
+            continue;
+        if (part == "..")
+        {
+            if (kept.isEmpty())
+                return std::nullopt;
+            kept.remove(kept.size() - 1);
+            continue;
+        }
+        kept.add(part);
+    }
+    return kept.joinIntoString("/");
+}
+
+int SfzParser::parseNote(const juce::String& input)
+{
+    const std::string text = input.trim().toLowerCase().toStdString();
+    if (text.empty())
+        return -1;
+
+    const auto isNumberChar = [](char c) { return c == '-' || (c >= '0' && c <= '9'); };
+    const auto readInteger = [](const std::string& s) -> long long {
+        errno = 0;
+        const long long v = std::strtoll(s.c_str(), nullptr, 10);
+        return errno == ERANGE ? std::numeric_limits<long long>::max() : v;
+    };
+
+    bool allNumber = true;
+    for (const char c : text)
+        allNumber = allNumber && isNumberChar(c);
+    if (allNumber)
+    {
+        const auto v = readInteger(text);
+        return v >= 0 && v <= 127 ? static_cast<int>(v) : -1;
+    }
+
+    static constexpr int semitones[] = { 9, 11, 0, 2, 4, 5, 7 }; // a b c d e f g
+    if (text[0] < 'a' || text[0] > 'g')
+        return -1;
+    long long key = semitones[text[0] - 'a'];
+    size_t rest = 1;
+    if (text.size() > 1 && text[1] == '#')
+    {
+        key += 1;
+        rest = 2;
+    }
+    else if (text.size() > 1 && text[1] == 'b')
+    {
+        key -= 1;
+        rest = 2;
+    }
+    const std::string octaveText = text.substr(rest);
+    if (octaveText.empty())
+        return -1;
+    for (const char c : octaveText)
+        if (!isNumberChar(c))
+            return -1;
+    const auto octave = readInteger(octaveText);
+    if (octave < -100 || octave > 100)
+        return -1;
+    key += (octave + 1) * 12;
+    return key >= 0 && key <= 127 ? static_cast<int>(key) : -1;
+}
+} // namespace mvs

@@ -1,0 +1,365 @@
+#include "formats/SfzTestSupport.h"
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <sys/stat.h>
+
+using namespace mvs;
+using namespace mvs::test;
+
+namespace
+{
+using Opcodes = std::map<std::string, std::string>;
+
+Opcodes toStd(const SfzOpcodeMap& map)
+{
+    Opcodes out;
+    for (const auto& [k, v] : map)
+        out[k.toStdString()] = v.toStdString();
+    return out;
+}
+
+struct Parsed
+{
+    LoadError code;
+    SfzDocument document;
+};
+
+Parsed parseText(const TempFolder& folder, const juce::String& text, const juce::String& name = "main.sfz")
+{
+    Parsed p;
+    p.code = SfzParser::load(FileReference(writeText(folder.child(name), text)), p.document);
+    return p;
+}
+} // namespace
+
+TEST(SfzParser, SplitsLinesIntoOpcodesWithSpacesCommentsAndCase)
+{
+    struct Case
+    {
+        const char* text;
+        Opcodes expected;
+    };
+    const Case cases[] = {
+        { "<region> sample=Grand Piano/C 4.wav lokey=c4", { { "sample", "Grand Piano/C 4.wav" }, { "lokey", "c4" } } },
+        { "<region> sample=a.wav lokey =60", { { "sample", "a.wav lokey" } } },
+        { "<region> sample=x.wav // a comment", { { "sample", "x.wav" } } },
+        { "<region> sample=x//y.wav key=60", { { "sample", "x" } } },
+        { "<region> a=b=c d=1", { { "a", "b=c" }, { "d", "1" } } },
+        { "<REGION> SAMPLE=X.wav", { { "sample", "X.wav" } } },
+        { "<region> sample=x.wav key=60 key=61", { { "sample", "x.wav" }, { "key", "61" } } },
+        { "<region>sample=x.wav\tpitch_keycenter=60", { { "sample", "x.wav" }, { "pitch_keycenter", "60" } } },
+        { "<region> sample=x.wav /* inline */ key=60", { { "sample", "x.wav" }, { "key", "60" } } },
+        { "<region> sample=x.wav /* spans\nlines */ key=60", { { "sample", "x.wav" }, { "key", "60" } } },
+        { "<region> sample=x.wav /* never closed\nkey=60", { { "sample", "x.wav" } } },
+        { "/*/ <region> sample=y.wav */ <region> sample=x.wav", { { "sample", "x.wav" } } },
+        { "a=1\n<region> sample=x.wav", { { "sample", "x.wav" } } },
+        { "<region> sample=x.wav\nnovalue\n=5\nkey=60", { { "sample", "x.wav" }, { "key", "60" } } },
+        { "<region> sample=x.wav <unclosed key=60", { { "sample", "x.wav" } } },
+        { "<region> sample=x.wav\r\nkey=60\rlovel=5\n", { { "sample", "x.wav" }, { "key", "60" }, { "lovel", "5" } } },
+    };
+    for (const auto& c : cases)
+    {
+        TempFolder folder;
+        const auto p = parseText(folder, c.text);
+        ASSERT_EQ(p.code, LoadError::ok) << c.text;
+        ASSERT_EQ(p.document.regions.size(), 1u) << c.text;
+        EXPECT_EQ(toStd(p.document.regions[0].opcodes), c.expected) << c.text;
+    }
+}
+
+TEST(SfzParser, LevelsInheritAndHeadersEmptyTheLevelsBelowThem)
+{
+    TempFolder folder;
+    const auto p = parseText(folder,
+                             "<global> a=1 <group> a=2 <region> sample=x.wav <region> sample=y.wav\n"
+                             "<global> g=1 <master> m=1 <group> gr=1 <region> sample=full.wav\n"
+                             "<master> m=2 <region> sample=newmaster.wav\n"
+                             "<global> g=2 <region> sample=newglobal.wav\n"
+                             "<group> gr=3 g=override <region> sample=grouped.wav g=regionwins\n");
+    ASSERT_EQ(p.code, LoadError::ok);
+    ASSERT_EQ(p.document.regions.size(), 6u);
+    const auto r = [&](size_t i) { return toStd(p.document.regions[i].opcodes); };
+    EXPECT_EQ(r(0), (Opcodes { { "a", "2" }, { "sample", "x.wav" } }));
+    EXPECT_EQ(r(1), (Opcodes { { "a", "2" }, { "sample", "y.wav" } }));
+    EXPECT_EQ(r(2), (Opcodes { { "g", "1" }, { "m", "1" }, { "gr", "1" }, { "sample", "full.wav" } }));
+    EXPECT_EQ(r(3), (Opcodes { { "g", "1" }, { "m", "2" }, { "sample", "newmaster.wav" } }));
+    EXPECT_EQ(r(4), (Opcodes { { "g", "2" }, { "sample", "newglobal.wav" } }));
+    EXPECT_EQ(r(5), (Opcodes { { "g", "regionwins" }, { "gr", "3" }, { "sample", "grouped.wav" } }));
+}
+
+TEST(SfzParser, ResultCodeFollowsWhatTheTextHolds)
+{
+    struct Case
+    {
+        const char* text;
+        LoadError code;
+    };
+    const Case cases[] = {
+        { "<group> lokey=1 hikey=2", LoadError::noSamples },
+        { "<GLOBAL> volume=1", LoadError::noSamples },
+        { "/* <region> sample=x.wav */", LoadError::noSamples },
+        { "just some words", LoadError::invalidFormat },
+        { "", LoadError::invalidFormat },
+        { "<control> default_path=x/", LoadError::invalidFormat },
+        { "<region>", LoadError::ok },
+    };
+    for (const auto& c : cases)
+    {
+        TempFolder folder;
+        EXPECT_EQ(parseText(folder, c.text).code, c.code) << c.text;
+    }
+}
+
+TEST(SfzParser, MissingFoldersAndUnreadableDocumentsGiveTheirCodes)
+{
+    TempFolder folder;
+    SfzDocument doc;
+    EXPECT_EQ(SfzParser::load(FileReference(folder.child("absent.sfz")), doc), LoadError::fileNotFound);
+    folder.child("dir.sfz").createDirectory();
+    EXPECT_EQ(SfzParser::load(FileReference(folder.child("dir.sfz")), doc), LoadError::fileNotFound);
+    ::mkfifo(folder.child("fifo.sfz").getFullPathName().toRawUTF8(), 0600);
+    EXPECT_EQ(SfzParser::load(FileReference(folder.child("fifo.sfz")), doc), LoadError::fileNotFound);
+
+    ScopedResolver resolver(std::make_unique<FolderTreeResolver>(folder.get()));
+    writeText(folder.child("unreadable.sfz"), "<region> sample=x.wav");
+    EXPECT_EQ(SfzParser::load(FolderTreeResolver::reference("unreadable.sfz"), doc), LoadError::cannotOpen);
+}
+
+TEST(SfzParser, HeadersTheParserIgnoresOrDoesNotKnow)
+{
+    TempFolder folder;
+    const auto p = parseText(folder,
+                             "<region> sample=a.wav <curve> a=1 <effect> b=2 <midi> c=3 <sample> name=x data=y\n"
+                             "<foo> d=4 <region> sample=b.wav <Foo> <bar>");
+    ASSERT_EQ(p.code, LoadError::ok);
+    ASSERT_EQ(p.document.regions.size(), 2u);
+    EXPECT_EQ(toStd(p.document.regions[0].opcodes), (Opcodes { { "sample", "a.wav" } }));
+    EXPECT_EQ(toStd(p.document.regions[1].opcodes), (Opcodes { { "sample", "b.wav" } }));
+    EXPECT_EQ(p.document.warnings,
+              juce::StringArray({ "Header desconhecido: <foo>", "Header desconhecido: <foo>", "Header desconhecido: <bar>" }));
+}
+
+TEST(SfzParser, DocumentRecordsItsSourceAndEveryRegionItsFolders)
+{
+    TempFolder folder;
+    const auto file = writeText(folder.child("Piano.sfz"),
+                                "<region> sample=a.wav\n<control> default_path=Samples\\Piano\\\n<region> sample=b.wav");
+    SfzDocument doc;
+    ASSERT_EQ(SfzParser::load(FileReference(file), doc), LoadError::ok);
+    EXPECT_EQ(doc.sfzPath, file.getFullPathName());
+    EXPECT_EQ(doc.source, FileReference(file));
+    EXPECT_TRUE(doc.warnings.isEmpty());
+    ASSERT_EQ(doc.regions.size(), 2u);
+    EXPECT_EQ(doc.regions[0].baseDirectory, folder.get().getFullPathName());
+    EXPECT_EQ(doc.regions[0].defaultPath, "");
+    EXPECT_EQ(doc.regions[1].defaultPath, "Samples/Piano/");
+    EXPECT_TRUE(doc.regions[1].treeBookmark.isEmpty());
+    EXPECT_TRUE(doc.regions[1].treeDirectory.isEmpty());
+
+    // Loading again into the same document starts it afresh.
+    writeText(file, "<region> sample=c.wav");
+    ASSERT_EQ(SfzParser::load(FileReference(file), doc), LoadError::ok);
+    EXPECT_EQ(doc.regions.size(), 1u);
+}
+
+TEST(SfzParser, WarnsWhenTheFileHasNoFolder)
+{
+    TempFolder folder;
+    writeText(folder.child("loose.sfz"), "<region> sample=a.wav");
+    ScopedResolver resolver(std::make_unique<FolderTreeResolver>(folder.get()));
+    auto ref = FolderTreeResolver::reference("loose.sfz");
+    ref.treeBookmark = {};
+    SfzDocument doc;
+    ASSERT_EQ(SfzParser::load(ref, doc), LoadError::ok);
+    EXPECT_EQ(doc.sfzPath, "");
+    EXPECT_EQ(doc.warnings,
+              juce::StringArray("Pasta do SFZ desconhecida: importe a pasta inteira para que os samples sejam encontrados."));
+}
+
+TEST(SfzParser, TextWithByteOrderMarksReadsTheSame)
+{
+    const auto body = juce::String::fromUTF8("<region> sample=Violão.wav key=60");
+    TempFolder folder;
+    const auto utf8Bom = folder.child("bom8.sfz");
+    {
+        juce::MemoryBlock bytes("\xEF\xBB\xBF", 3);
+        bytes.append(body.toRawUTF8(), body.getNumBytesAsUTF8());
+        utf8Bom.replaceWithData(bytes.getData(), bytes.getSize());
+    }
+    const auto utf16 = folder.child("bom16.sfz");
+    {
+        juce::FileOutputStream out(utf16);
+        out.writeByte(static_cast<char>(0xFF));
+        out.writeByte(static_cast<char>(0xFE));
+        for (auto p = body.toUTF16(); !p.isEmpty(); ++p)
+            out.writeShort(static_cast<short>(*p));
+    }
+    for (const auto& file : { utf8Bom, utf16 })
+    {
+        SfzDocument doc;
+        ASSERT_EQ(SfzParser::load(FileReference(file), doc), LoadError::ok) << file.getFileName();
+        ASSERT_EQ(doc.regions.size(), 1u);
+        EXPECT_EQ(doc.regions[0].opcodes.at("sample"), juce::String::fromUTF8("Violão.wav"));
+        EXPECT_EQ(doc.regions[0].opcodes.at("key"), "60");
+    }
+}
+
+TEST(SfzParser, DefinesReplaceMacrosInLaterLines)
+{
+    struct Case
+    {
+        const char* text;
+        const char* expectedKey; // value of "key" in the only region, nullptr when absent
+    };
+    const Case cases[] = {
+        { "#define $KEY 60\n<region> sample=x.wav key=$KEY", "60" },
+        { "#DEFINE $KEY 60 extra tokens\n<region> sample=x.wav key=$KEY", "60" },
+        { "#define $KEY     52 // a comment\n<region> sample=x.wav key=$KEY", "52" },
+        { "#define $ONLYNAME\n<region> sample=x.wav key=$ONLYNAME", "$ONLYNAME" },
+        { "#define $Q \"6 1\"\n<region> sample=x.wav key=$Q", "6 1" },
+        { "#define $Q '62'\n<region> sample=x.wav key=$Q", "62" },
+        { "#define $K 1\n#define $KEY 2\n<region> sample=x.wav key=$KEY", "1EY" },
+        { "#define $KEY 60\n#define $KEY 61\n<region> sample=x.wav key=$KEY", "61" },
+        { "#define $KEY 60\n<region> sample=x.wav key=$key", "$key" },
+        { "<region> sample=x.wav key=$KEY\n#define $KEY 60", "$KEY" },
+        { "#define $A $B\n#define $B 64\n<region> sample=x.wav key=$A", "64" },
+        { "#define $B $A\n#define $A 64\n<region> sample=x.wav key=$B", "$A" },
+    };
+    for (const auto& c : cases)
+    {
+        TempFolder folder;
+        const auto p = parseText(folder, c.text);
+        ASSERT_EQ(p.code, LoadError::ok) << c.text;
+        ASSERT_EQ(p.document.regions.size(), 1u) << c.text;
+        const auto& op = p.document.regions[0].opcodes;
+        const auto it = op.find("key");
+        if (c.expectedKey == nullptr)
+            EXPECT_EQ(it, op.end()) << c.text;
+        else
+        {
+            ASSERT_NE(it, op.end()) << c.text;
+            EXPECT_EQ(it->second, c.expectedKey) << c.text;
+        }
+    }
+}
+
+TEST(SfzParser, IncludesNestEightLevelsDeep)
+{
+    TempFolder folder;
+    for (int i = 0; i <= 9; ++i)
+    {
+        const auto name = i == 0 ? juce::String("main.sfz") : "level" + juce::String(i) + ".sfz";
+        writeText(folder.child(name), "<region> sample=r" + juce::String(i) + ".wav\n#include \"level" + juce::String(i + 1) + ".sfz\"\n");
+    }
+    SfzDocument doc;
+    ASSERT_EQ(SfzParser::load(FileReference(folder.child("main.sfz")), doc), LoadError::ok);
+    ASSERT_EQ(doc.regions.size(), 9u); // main and eight nested files
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(doc.regions[static_cast<size_t>(i)].opcodes.at("sample"), "r" + juce::String(i) + ".wav");
+    EXPECT_EQ(doc.warnings, juce::StringArray("#include ignorado (profundidade maxima): level9.sfz"));
+}
+
+TEST(SfzParser, IncludeCompletesTheOpenRegionAndSharesState)
+{
+    TempFolder folder;
+    writeText(folder.child("sub/inner.sfz"), "#define $NOTE 62\n<control> default_path=inner/\n<region> sample=in.wav\nlovel=9");
+    const auto p = parseText(folder,
+                             "<group> volume=-3\n<region> sample=before.wav\n#include \"sub\\inner.sfz\"\n"
+                             "hivel=100\n<region> sample=after.wav key=$NOTE\n#include \"missing.sfz\"\n"
+                             "#include \"sub\"");
+    ASSERT_EQ(p.code, LoadError::ok);
+    ASSERT_EQ(p.document.regions.size(), 3u);
+    const auto& before = p.document.regions[0];
+    const auto& inner = p.document.regions[1];
+    const auto& after = p.document.regions[2];
+    EXPECT_EQ(toStd(before.opcodes), (Opcodes { { "sample", "before.wav" }, { "volume", "-3" } }));
+    EXPECT_EQ(toStd(inner.opcodes), (Opcodes { { "lovel", "9" }, { "sample", "in.wav" }, { "volume", "-3" } }));
+    EXPECT_EQ(inner.baseDirectory, folder.child("sub").getFullPathName());
+    EXPECT_EQ(inner.defaultPath, "inner/");
+    // hivel=100 followed a completed region and belongs to none.
+    EXPECT_EQ(toStd(after.opcodes), (Opcodes { { "key", "62" }, { "sample", "after.wav" }, { "volume", "-3" } }));
+    EXPECT_EQ(after.baseDirectory, folder.get().getFullPathName());
+    EXPECT_EQ(after.defaultPath, "inner/");
+    EXPECT_EQ(p.document.warnings, juce::StringArray({ "#include nao encontrado: missing.sfz", "#include nao encontrado: sub" }));
+}
+
+TEST(SfzParser, IncludesInsideADocumentTree)
+{
+    TempFolder folder;
+    writeText(folder.child("x.sfz"), "<region> sample=x.wav");
+    writeText(folder.child("sub/inc.sfz"), "<region> sample=inc.wav\n#include \"../x.sfz\"\n#include \"deeper/d.sfz\"");
+    writeText(folder.child("sub/deeper/d.sfz"), "<region> sample=d.wav");
+    writeText(folder.child("main.sfz"), "#include \"../x.sfz\"\n#include \"sub/inc.sfz\"\n<region> sample=main.wav");
+    ScopedResolver resolver(std::make_unique<FolderTreeResolver>(folder.get()));
+
+    SfzDocument doc;
+    ASSERT_EQ(SfzParser::load(FolderTreeResolver::reference("main.sfz"), doc), LoadError::ok);
+    EXPECT_EQ(doc.warnings, juce::StringArray("#include nao encontrado: ../x.sfz"));
+    ASSERT_EQ(doc.regions.size(), 4u);
+    const char* samples[] = { "inc.wav", "x.wav", "d.wav", "main.wav" };
+    const char* treeDirs[] = { "sub", "", "sub/deeper", "" };
+    for (size_t i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ(doc.regions[i].opcodes.at("sample"), samples[i]);
+        EXPECT_EQ(doc.regions[i].treeDirectory, treeDirs[i]) << i;
+        EXPECT_EQ(doc.regions[i].treeBookmark, "tree");
+        EXPECT_EQ(doc.regions[i].baseDirectory, "");
+    }
+}
+
+TEST(SfzParser, IncludeCyclesAndFloodsStopAtTheFileLimit)
+{
+    TempFolder folder;
+    // Each file includes itself three times: without a limit 3^8 files would be read.
+    writeText(folder.child("main.sfz"),
+              "<region> sample=a.wav\n#include \"main.sfz\"\n#include \"main.sfz\"\n#include \"main.sfz\"\n");
+    SfzDocument doc;
+    ASSERT_EQ(SfzParser::load(FileReference(folder.child("main.sfz")), doc), LoadError::ok);
+    EXPECT_EQ(doc.regions.size(), static_cast<size_t>(SfzParser::maxIncludeFiles + 1));
+    int limitWarnings = 0;
+    for (const auto& w : doc.warnings)
+        limitWarnings += w.startsWith("#include ignorado (limite") ? 1 : 0;
+    EXPECT_EQ(limitWarnings, 1);
+}
+
+TEST(SfzParser, OversizedTextIsRefused)
+{
+    TempFolder folder;
+    const auto big = folder.child("big.sfz");
+    writeText(big, "<region> sample=a.wav\n");
+    std::filesystem::resize_file(big.getFullPathName().toStdString(), SfzParser::maxTextBytes + 1);
+    SfzDocument doc;
+    EXPECT_EQ(SfzParser::load(FileReference(big), doc), LoadError::invalidFormat);
+
+    const auto p = parseText(folder, "<region> sample=main.wav\n#include \"big.sfz\"");
+    ASSERT_EQ(p.code, LoadError::ok);
+    EXPECT_EQ(p.document.regions.size(), 1u);
+    EXPECT_EQ(p.document.warnings, juce::StringArray("#include nao encontrado: big.sfz"));
+}
+
+TEST(SfzParser, ParseNoteReadsNumbersAndNoteNames)
+{
+    const std::pair<const char*, int> cases[] = {
+        { "c4", 60 },  { "C4", 60 },   { " c4 ", 60 }, { "c#4", 61 }, { "db4", 61 }, { "a-1", 9 },  { "g9", 127 },
+        { "bb4", 70 }, { "e#4", 65 },  { "b-1", 11 },  { "cb-1", -1 }, { "g#9", -1 }, { "c", -1 },  { "b", -1 },
+        { "h4", -1 },  { "c4x", -1 },  { "", -1 },     { "  ", -1 },  { "60", 60 },  { "0", 0 },   { "127", 127 },
+        { "128", -1 }, { "-1", -1 },   { "99999999999999999999999", -1 }, { "c99999999999999999999", -1 },
+        { "6 0", -1 }, { "sample", -1 },
+    };
+    for (const auto& [text, key] : cases)
+        EXPECT_EQ(SfzParser::parseNote(text), key) << text;
+}
+
+TEST(SfzParser, NormaliseTreePathDropsStepsAndRefusesClimbingAboveTheRoot)
+{
+    const std::pair<const char*, std::optional<juce::String>> cases[] = {
+        { "a/./b//c", juce::String("a/b/c") }, { "a\\b\\c.sfz", juce::String("a/b/c.sfz") },
+        { "a/../b", juce::String("b") },       { "/sub/x.sfz", juce::String("sub/x.sfz") },
+        { "", juce::String() },                { "a/..", juce::String() },
+        { "../x", std::nullopt },              { "a/../../x", std::nullopt },
+    };
+    for (const auto& [path, expected] : cases)
+        EXPECT_EQ(SfzParser::normaliseTreePath(path), expected) << path;
+}
