@@ -479,85 +479,98 @@ int Voice::interpolateMono(float* y, int count) noexcept
                    : interpolate<std::int16_t, false, false>(d, d, y, y, count);
 }
 
-void Voice::renderFilteredMonoPair(Voice& a, Voice& b, float* outLeft, float* outRight, int numSamples) noexcept
+template <int N>
+void Voice::renderFilteredMonoGroup(Voice* const* group, float* outLeft, float* outRight, int numSamples) noexcept
 {
-    alignas(16) float ampA[chunkSize], ampB[chunkSize], yA[chunkSize], yB[chunkSize];
-    const float scaleA = a.dataScale(), scaleB = b.dataScale();
-    const float glA = a.gainLeft, grA = a.gainRight, glB = b.gainLeft, grB = b.gainRight;
-    const float a1A = a.a1, a2A = a.a2, a3A = a.a3, a1B = b.a1, a2B = b.a2, a3B = b.a3;
+    alignas(16) float amp[N][chunkSize];
+    alignas(16) float y[N][chunkSize];
+    float scale[N], gl[N], gr[N], c1[N], c2[N], c3[N], band[N], low[N];
+    int got[N];
+    for (int k = 0; k < N; ++k)
+    {
+        const Voice& v = *group[k];
+        scale[k] = v.dataScale();
+        gl[k] = v.gainLeft;
+        gr[k] = v.gainRight;
+        c1[k] = v.a1;
+        c2[k] = v.a2;
+        c3[k] = v.a3;
+    }
 
     int done = 0;
     while (done < numSamples)
     {
         const int chunk = std::min(chunkSize, numSamples - done);
-        const int audibleA = a.ampEnvelope.render(ampA, chunk);
-        a.filterEnvelope.advance(audibleA);
-        const int audibleB = b.ampEnvelope.render(ampB, chunk);
-        b.filterEnvelope.advance(audibleB);
-        const int gotA = a.interpolateMono(yA, audibleA);
-        const int gotB = b.interpolateMono(yB, audibleB);
-
-        float bandA = a.bandLeft, lowA = a.lowLeft, bandB = b.bandLeft, lowB = b.lowLeft;
-        if (a.filterReset && gotA > 0)
+        int both = chunk, longest = 0;
+        bool anyEnded = false;
+        for (int k = 0; k < N; ++k)
         {
-            lowA = yA[0];
-            bandA = 0.0f;
-            a.filterReset = false;
-        }
-        if (b.filterReset && gotB > 0)
-        {
-            lowB = yB[0];
-            bandB = 0.0f;
-            b.filterReset = false;
+            Voice& v = *group[k];
+            const int audible = v.ampEnvelope.render(amp[k], chunk);
+            v.filterEnvelope.advance(audible);
+            got[k] = v.interpolateMono(y[k], audible);
+            if (audible < chunk)
+                v.active = false;
+            anyEnded = anyEnded || !v.active;
+            both = std::min(both, got[k]);
+            longest = std::max(longest, got[k]);
+
+            band[k] = v.bandLeft;
+            low[k] = v.lowLeft;
+            if (v.filterReset && got[k] > 0)
+            {
+                low[k] = y[k][0];
+                band[k] = 0.0f;
+                v.filterReset = false;
+            }
         }
 
+        // Per output sample the voices add in group (pool) order, as one by one would.
         float* l = outLeft + done;
         float* r = outRight + done;
-        const int both = std::min(gotA, gotB);
         int j = 0;
         for (; j < both; ++j)
         {
-            const float fa = lowPassTick(yA[j], bandA, lowA, a1A, a2A, a3A);
-            const float fb = lowPassTick(yB[j], bandB, lowB, a1B, a2B, a3B);
-            const float va = ampA[j] * fa * scaleA;
-            const float vb = ampB[j] * fb * scaleB;
-            l[j] += va * glA;
-            r[j] += va * grA;
-            l[j] += vb * glB;
-            r[j] += vb * grB;
+            for (int k = 0; k < N; ++k)
+            {
+                const float v = amp[k][j] * lowPassTick(y[k][j], band[k], low[k], c1[k], c2[k], c3[k]) * scale[k];
+                l[j] += v * gl[k];
+                r[j] += v * gr[k];
+            }
         }
-        for (int k = j; k < gotA; ++k)
+        for (; j < longest; ++j)
         {
-            const float va = ampA[k] * lowPassTick(yA[k], bandA, lowA, a1A, a2A, a3A) * scaleA;
-            l[k] += va * glA;
-            r[k] += va * grA;
+            for (int k = 0; k < N; ++k)
+            {
+                if (j >= got[k])
+                    continue;
+                const float v = amp[k][j] * lowPassTick(y[k][j], band[k], low[k], c1[k], c2[k], c3[k]) * scale[k];
+                l[j] += v * gl[k];
+                r[j] += v * gr[k];
+            }
         }
-        for (int k = j; k < gotB; ++k)
+        for (int k = 0; k < N; ++k)
         {
-            const float vb = ampB[k] * lowPassTick(yB[k], bandB, lowB, a1B, a2B, a3B) * scaleB;
-            l[k] += vb * glB;
-            r[k] += vb * grB;
+            Voice& v = *group[k];
+            v.bandLeft = v.bandRight = band[k];
+            v.lowLeft = v.lowRight = low[k];
         }
-        a.bandLeft = a.bandRight = bandA;
-        a.lowLeft = a.lowRight = lowA;
-        b.bandLeft = b.bandRight = bandB;
-        b.lowLeft = b.lowRight = lowB;
 
-        if (audibleA < chunk)
-            a.active = false;
-        if (audibleB < chunk)
-            b.active = false;
         done += chunk;
-        if (!a.active || !b.active)
+        if (anyEnded)
         {
-            // One finished inside this chunk; the other goes on alone.
-            Voice& survivor = a.active ? a : b;
-            if (survivor.active && done < numSamples)
-                survivor.render(outLeft + done, outRight + done, numSamples - done);
+            // Some finished inside this chunk; the rest go on one by one, still in order.
+            for (int k = 0; k < N; ++k)
+                if (group[k]->active && done < numSamples)
+                    group[k]->render(outLeft + done, outRight + done, numSamples - done);
             return;
         }
     }
 }
+
+template void Voice::renderFilteredMonoGroup<2>(Voice* const*, float*, float*, int) noexcept;
+template void Voice::renderFilteredMonoGroup<3>(Voice* const*, float*, float*, int) noexcept;
+template void Voice::renderFilteredMonoGroup<4>(Voice* const*, float*, float*, int) noexcept;
 
 void Voice::renderReference(float* outLeft, float* outRight, int numSamples) noexcept
 {

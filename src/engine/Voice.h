@@ -46,14 +46,14 @@ public:
     void renderFloat(const float* left, const float* right, bool stereo, float scale,
                      float* outLeft, float* outRight, int numSamples) noexcept;
 
-    // True when this voice can share renderFilteredMonoPair with another: mono data with the
-    // filter on.
+    // True when this voice can join renderFilteredMonoGroup: mono data with the filter on.
     bool isFilteredMono() const noexcept { return active && filterActive && sample != nullptr && sample->channels < 2; }
 
-    // Renders two filtered mono voices together, exactly as a.render then b.render would:
-    // their filters are long dependency chains, and two independent chains in one loop run
-    // nearly twice as fast. a must come before b in the pool (the sums keep that order).
-    static void renderFilteredMonoPair(Voice& a, Voice& b, float* outLeft, float* outRight, int numSamples) noexcept;
+    // Renders N (2..4) filtered mono voices together, with exactly the output of rendering
+    // them one after another: each filter is one long dependency chain, and independent
+    // chains in one loop overlap. group must list the voices in pool order (the sums keep it).
+    template <int N>
+    static void renderFilteredMonoGroup(Voice* const* group, float* outLeft, float* outRight, int numSamples) noexcept;
 
     // The same output computed the plain way, one sample at a time with the general fetch
     // rule. Kept to prove that the fast renderers never change a sample.

@@ -262,16 +262,26 @@ void VoicePool::renderVoices(juce::AudioBuffer<float>& buffer, int startSample, 
         {
             if (v.isFilteredMono())
             {
-                // Pair it with the next active voice if that one is filtered mono too; the
-                // pair's sums keep pool order, so the output is the same as one by one.
+                // Group it with the next active voices while they are filtered mono too; a
+                // group's sums keep pool order, so the output is the same as one by one.
+                Voice* group[4] = { &v, nullptr, nullptr, nullptr };
+                int size = 1;
                 size_t next = i + 1;
-                while (next < voices.size() && !voices[next].active)
-                    ++next;
-                if (next < voices.size() && voices[next].isFilteredMono())
+                while (size < 4)
                 {
-                    Voice::renderFilteredMonoPair(v, voices[next], left, right, numSamples);
-                    i = next;
-                    continue;
+                    while (next < voices.size() && !voices[next].active)
+                        ++next;
+                    if (next >= voices.size() || !voices[next].isFilteredMono())
+                        break;
+                    group[size++] = &voices[next];
+                    i = next++;
+                }
+                switch (size)
+                {
+                    case 4: Voice::renderFilteredMonoGroup<4>(group, left, right, numSamples); continue;
+                    case 3: Voice::renderFilteredMonoGroup<3>(group, left, right, numSamples); continue;
+                    case 2: Voice::renderFilteredMonoGroup<2>(group, left, right, numSamples); continue;
+                    default: break;
                 }
             }
             v.render(left, right, numSamples);
