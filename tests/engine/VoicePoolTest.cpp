@@ -286,6 +286,25 @@ TEST(VoicePool, FullPoolRestartsTheQuietestReleasingVoice)
     EXPECT_NE(rig.voiceWithOrder(1), nullptr);
 }
 
+TEST(VoicePool, FullPoolWithNoReleasingVoiceRestartsTheOldest)
+{
+    // Voices still in their delay have level 0: a forced release finishes them at once, so
+    // they never count as releasing and the pool falls back to the oldest voice.
+    Region delayed = loopingRegion();
+    delayed.ampEnv.delay = 1.0f;
+    Rig rig(instrumentOf({ delayed }));
+    auto play = [&](int i) { rig.pool.noteOn(i % 128, 100, 1 + i / 128); };
+    for (int i = 0; i < 160; ++i)
+        play(i);
+    ASSERT_EQ(rig.pool.countActive(), 160);
+    ASSERT_EQ(rig.countReleasing(), 0);
+
+    play(160);
+    EXPECT_EQ(rig.pool.voice(0).order, 161u) << "the oldest voice, first in the pool, restarted in place";
+    EXPECT_EQ(rig.pool.voice(0).note, 160 % 128);
+    EXPECT_EQ(rig.pool.countActive(), 160);
+}
+
 TEST(VoicePool, SustainPedalIsPerChannel)
 {
     Rig rig(instrumentOf({ loopingRegion() }));
