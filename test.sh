@@ -43,6 +43,11 @@ for target in build-fuzz/fuzz/mvs_fuzz_*; do
   corpus="build-fuzz/corpus/$(basename "$target")"
   mkdir -p "$corpus"
   echo "-- $(basename "$target")"
-  "$target" -max_total_time="${MVS_FUZZ_SECONDS:-20}" -rss_limit_mb=2048 -timeout=10 "$corpus" 2>&1 | tail -n 2
-  [ "${PIPESTATUS[0]}" -eq 0 ] || { echo "fuzz target $(basename "$target") failed"; exit 1; }
+  log="$corpus.log"
+  if ! "$target" -max_total_time="${MVS_FUZZ_SECONDS:-20}" -rss_limit_mb=2048 -timeout=10 "$corpus" > "$log" 2>&1; then
+    tail -n 60 "$log"
+    echo "fuzz target $(basename "$target") failed"
+    exit 1
+  fi
+  tail -n 1 "$log"
 done
