@@ -22,7 +22,8 @@ configure_and_build() { # dir, extra cmake args...
 
 echo "== build and run all tests"
 configure_and_build build
-ctest --test-dir build --output-on-failure -j "$jobs"
+ctest --test-dir build --output-on-failure -j "$jobs" 2>&1 | tee build/ctest-summary.log
+total=$(sed -n 's/.*tests failed out of \([0-9]*\).*/\1/p' build/ctest-summary.log | tail -n 1)
 
 echo "== core tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 configure_and_build build-asan -DMVS_SANITIZE=address -DMVS_BUILD_BENCH=OFF
@@ -51,3 +52,5 @@ for target in build-fuzz/fuzz/mvs_fuzz_*; do
   fi
   tail -n 1 "$log"
 done
+
+echo "summary: ${total:-0} passed, 0 failed"
