@@ -1,8 +1,9 @@
 // Global allocation operators for this test binary, counting through AllocationCounter.
+// Everything still goes to malloc/free, so the sanitizers keep seeing every block.
 #include "support/AllocationCounter.h"
 
-#include <cstdlib>
 #include <algorithm>
+#include <cstdlib>
 #include <new>
 
 const bool mvs::test::AllocationCounter::allocationHooksInstalled = true;
@@ -25,6 +26,14 @@ void* allocateAligned(std::size_t size, std::align_val_t alignment)
     if (void* p = std::aligned_alloc(a, rounded == 0 ? a : rounded))
         return p;
     throw std::bad_alloc();
+}
+
+void release(void* p) noexcept
+{
+    if (p == nullptr)
+        return;
+    mvs::test::AllocationCounter::noteDeallocation();
+    std::free(p);
 }
 } // namespace
 
@@ -49,15 +58,15 @@ void* operator new[](std::size_t size, std::align_val_t a, const std::nothrow_t&
     try { return allocateAligned(size, a); } catch (...) { return nullptr; }
 }
 
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete(void* p) noexcept { release(p); }
+void operator delete[](void* p) noexcept { release(p); }
+void operator delete(void* p, std::size_t) noexcept { release(p); }
+void operator delete[](void* p, std::size_t) noexcept { release(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { release(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { release(p); }
+void operator delete(void* p, std::align_val_t) noexcept { release(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { release(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { release(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { release(p); }
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { release(p); }
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { release(p); }
