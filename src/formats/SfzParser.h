@@ -25,8 +25,8 @@ public:
     static constexpr int maxIncludeFiles = 512;                         // per load
     static constexpr int maxIncludeDepth = 8;
     static constexpr int maxExpandedLineLength = 1024 * 1024;           // after #define replacement
-    static constexpr std::int64_t maxMacroWork = std::int64_t{1} << 31; // bytes scanned by replacement
-    static constexpr std::int64_t maxOpcodeEntries = 4 * 1024 * 1024;   // regions + their opcodes
+    static constexpr std::int64_t maxMacroWork = std::int64_t{1} << 28; // bytes scanned by replacement
+    static constexpr std::int64_t maxOpcodeEntries = 2 * 1024 * 1024;   // regions + their opcodes
     static constexpr int maxParserWarnings = 10000;
 
     //==============================================================================
