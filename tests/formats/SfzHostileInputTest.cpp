@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <random>
+#include <string>
 #include <sys/stat.h>
 
 using namespace mvs;
@@ -34,7 +35,7 @@ juce::MemoryBlock makeWav(const WavSpec& spec)
     put16le(body, 1);
     put16le(body, spec.channels);
     put32le(body, 44100);
-    put32le(body, static_cast<std::uint32_t>(44100 * spec.channels * spec.bits / 8));
+    put32le(body, static_cast<std::uint32_t>(std::int64_t{44100} * spec.channels * spec.bits / 8));
     put16le(body, spec.channels * spec.bits / 8);
     put16le(body, spec.bits);
     body.write(spec.extraChunks.getData(), spec.extraChunks.getSize());
@@ -219,27 +220,36 @@ TEST(SfzHostileInput, MacroExpansionStaysBounded)
     ASSERT_EQ(exploded.document.regions.size(), 1u);
     EXPECT_EQ(exploded.document.regions[0].opcodes.count("key"), 0u);
 
-    // Many macros times many lines: replacement stops when its work budget is spent.
-    juce::String crowded;
+    // Many macros times many lines, every name made of bytes the lines hold: replacement
+    // stops once its work budget is spent and later lines are taken as written.
+    std::string crowded = "#define $zz 60\n"; // juce::String appends rescan the whole text
     for (int i = 0; i < 5000; ++i)
-        crowded << "#define $name" << i << " " << i % 128 << "\n";
+    {
+        std::string name = "$";
+        for (int bit = 13; bit >= 0; --bit)
+            name += ((i + 5000) >> bit) & 1 ? 'y' : 'x';
+        crowded += "#define " + name + " " + std::to_string(i % 128) + "\n";
+    }
     for (int i = 0; i < 20000; ++i)
-        crowded << "<region> sample=a.wav key=$name7\n";
-    const auto crowd = loadSfz(writeText(folder.child("crowd.sfz"), crowded));
+        crowded += "<region> sample=a.wav label=xy key=$zz\n";
+    const auto crowd = loadSfz(writeText(folder.child("crowd.sfz"), juce::String(crowded)));
     ASSERT_EQ(crowd.buildCode, LoadError::ok);
-    EXPECT_EQ(crowd.document.regions.size(), 20000u);
-    EXPECT_EQ(crowd.document.regions.front().opcodes.at("key"), "7");
+    ASSERT_EQ(crowd.document.regions.size(), 20000u);
+    EXPECT_EQ(crowd.document.regions.front().opcodes.at("key"), "60");
+    EXPECT_EQ(crowd.document.regions.back().opcodes.at("key"), "$zz");
 }
 
 TEST(SfzHostileInput, InheritedOpcodesCannotMultiplyWithoutBound)
 {
     TempFolder folder;
-    juce::String text = "<global>";
+    std::string text = "<global>";
     for (int i = 0; i < 1100; ++i)
-        text << " o" << i << "=1";
-    text << "\n" << juce::String::repeatedString("<region>", 2000);
+        text += " o" + std::to_string(i) + "=1";
+    text += "\n";
+    for (int i = 0; i < 2000; ++i)
+        text += "<region>";
     SfzDocument doc;
-    EXPECT_EQ(SfzParser::load(FileReference(writeText(folder.child("wide.sfz"), text)), doc), LoadError::invalidFormat);
+    EXPECT_EQ(SfzParser::load(FileReference(writeText(folder.child("wide.sfz"), juce::String(text))), doc), LoadError::invalidFormat);
     EXPECT_TRUE(doc.regions.empty());
 }
 
