@@ -33,3 +33,15 @@ configure_and_build build-tsan -DMVS_SANITIZE=thread -DMVS_BUILD_BENCH=OFF
 tsan_prefix=()
 if command -v setarch >/dev/null 2>&1; then tsan_prefix=(setarch "$(uname -m)" -R); fi
 "${tsan_prefix[@]}" ctest --test-dir build-tsan --output-on-failure -j "$jobs" -R "Concurrency\." --no-tests=ignore
+
+echo "== fuzz targets: a short smoke run of each (clang, AddressSanitizer + UndefinedBehaviorSanitizer)"
+CC=clang-14 CXX=clang++-14 configure_and_build build-fuzz -DMVS_BUILD_FUZZ=ON -DMVS_SANITIZE=address -DMVS_BUILD_TESTS=OFF -DMVS_BUILD_BENCH=OFF
+for target in build-fuzz/fuzz/mvs_fuzz_*; do
+  [ -x "$target" ] || continue
+  name=${target##*/mvs_fuzz_}
+  work=$(mktemp -d) # libFuzzer adds new inputs to its first corpus folder; keep the seeds clean
+  seeds=()
+  if [ -d "fuzz/corpus/$name" ]; then seeds=("fuzz/corpus/$name"); fi
+  "$target" -max_total_time=20 -timeout=10 -rss_limit_mb=4096 "$work" "${seeds[@]}"
+  rm -rf "$work"
+done

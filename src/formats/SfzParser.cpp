@@ -145,9 +145,6 @@ LoadError SfzParser::load(const FileReference& reference, SfzDocument& document)
         if (baseDir.isEmpty() && treeBm.isEmpty())
             document.warnings.add("Pasta do SFZ desconhecida: importe a pasta inteira para que os samples sejam encontrados.");
 
-        parser.baseDirectory = baseDir;
-        parser.treeBookmark = treeBm;
-        parser.treeDirectory = {};
         parser.parse(text, baseDir, treeBm, {}, 0);
         parser.flushRegion();
 
@@ -180,7 +177,10 @@ void SfzParser::addWarning(const juce::String& text)
 void SfzParser::parse(const juce::String& text, const juce::String& baseDir, const juce::String& treeBm,
                       const juce::String& treeDir, int depth)
 {
-    juce::ignoreUnused(baseDir, treeBm, treeDir); // the members carry them (set by the caller)
+    // This file's folders, recorded into each region at its <region> header.
+    baseDirectory = baseDir;
+    treeBookmark = treeBm;
+    treeDirectory = treeDir;
     const std::string source = withoutBlockComments(text.toStdString());
 
     size_t pos = 0;
@@ -494,8 +494,6 @@ void SfzParser::handleInclude(const juce::String& lineText, int depth)
 
     const auto savedBase = baseDirectory;
     const auto savedTreeDir = treeDirectory;
-    baseDirectory = includedBase;
-    treeDirectory = includedTreeDir;
     parse(text, includedBase, treeBookmark, includedTreeDir, depth + 1);
     flushRegion();
     baseDirectory = savedBase;
