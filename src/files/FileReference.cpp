@@ -79,7 +79,12 @@ juce::String FileReference::displayName() const
     if (fileName.isNotEmpty())
         return fileName;
     if (path.isNotEmpty())
-        return fileNamePart(path);
+    {
+        // The name of the normalised path: a trailing separator does not hide the last name.
+        const auto local = fileFromStoredPath(path);
+        return fileNamePart(local.getFullPathName().isNotEmpty() ? local.getFullPathName()
+                                                                 : path.trimCharactersAtEnd("/\\"));
+    }
     if (bookmark.isNotEmpty())
         if (auto resolver = getBookmarkResolver())
             return resolver->describe(bookmark).name;

@@ -12,8 +12,9 @@ class TempFolder
 {
 public:
     TempFolder()
+        // A UUID in the name: test processes run in parallel and must never share a folder.
         : folder(juce::File::getSpecialLocation(juce::File::tempDirectory)
-                     .getNonexistentChildFile("mvs-test", "", false))
+                     .getChildFile("mvs-test-" + juce::Uuid().toString()))
     {
         folder.createDirectory();
     }

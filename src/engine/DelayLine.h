@@ -1,0 +1,46 @@
+#pragma once
+
+#include <algorithm>
+#include <vector>
+
+namespace mvs
+{
+// A circular buffer of floats, sized on the message thread (or in prepare) and then used on
+// the audio thread without allocation. read(d) before push returns the sample pushed d
+// samples earlier; after push it returns the one pushed d - 1 samples before the newest.
+class DelayLine
+{
+public:
+    // Zero-filled, write index 0.
+    void resize(int newSize)
+    {
+        buffer.assign(static_cast<size_t>(std::max(newSize, 1)), 0.0f);
+        writeIndex = 0;
+    }
+
+    void clear() noexcept { std::fill(buffer.begin(), buffer.end(), 0.0f); }
+
+    // delay must lie in 0..size.
+    inline float read(int delay) const noexcept
+    {
+        int index = writeIndex - delay;
+        if (index < 0)
+            index += size();
+        return buffer[static_cast<size_t>(index)];
+    }
+
+    inline void push(float x) noexcept
+    {
+        buffer[static_cast<size_t>(writeIndex)] = x;
+        if (++writeIndex >= size())
+            writeIndex = 0;
+    }
+
+    int size() const noexcept { return static_cast<int>(buffer.size()); }
+    int getWriteIndex() const noexcept { return writeIndex; }
+
+private:
+    std::vector<float> buffer = std::vector<float>(1, 0.0f);
+    int writeIndex = 0;
+};
+} // namespace mvs

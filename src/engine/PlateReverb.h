@@ -1,0 +1,75 @@
+#pragma once
+
+#include "engine/DelayLine.h"
+
+namespace mvs
+{
+// Fully wet plate reverb after Dattorro's 1997 figure-of-eight tank: mono input through a
+// predelay, a bandwidth low-pass and four input diffusers, two cross-fed tank halves
+// (modulated allpass, delay, damping, decay, allpass, delay) and output taps inside the tank.
+// Every length is given at 29761 Hz and scaled to the running rate. prepare sizes every line
+// (message thread or audio set-up); process neither allocates nor locks. The caller's render
+// path flushes denormals (the tank's tail decays through that range).
+class PlateReverb
+{
+public:
+    enum Line
+    {
+        predelayLine = 0,
+        lineA, lineB, lineC, lineD, // input diffusers
+        lineE, lineI, lineF, lineJ, // left half
+        lineG, lineK, lineH, lineL, // right half
+        numLines
+    };
+
+    static constexpr double referenceRate = 29761.0;
+
+    // Fixed voicing; the master bus never changes it.
+    float decay = 0.75f;      // used clamped to 0..0.98
+    float damping = 0.3f;     // 0..1
+    float bandwidth = 0.9f;   // 0..1
+    float predelayMs = 20.0f;
+    float modulation = 1.0f;  // 0..1
+
+    PlateReverb();
+
+    void prepare(double sampleRate);
+    void clear() noexcept;
+    // Overwrites the outputs with the reverb of the inputs.
+    void process(const float* inLeft, const float* inRight, float* outLeft, float* outRight,
+                 int numSamples) noexcept;
+
+    int getDelayLength(Line line) const noexcept { return delayLength[line]; }
+    int getLineSize(Line line) const noexcept { return lines[line].size(); }
+    float getExcursion() const noexcept { return excursion; }
+    int getPredelaySamples() const noexcept;
+    double getSampleRate() const noexcept { return sampleRate; }
+
+private:
+    enum Tap
+    {
+        tapK266, tapK2974, tapH1913, tapL1996, tapI1990, tapF187, tapJ1066,
+        tapI353, tapI3627, tapF1228, tapJ2673, tapK2111, tapH335, tapL121,
+        numTaps
+    };
+
+    int scaled(int referenceLength) const noexcept;
+    float allpass(Line line, float x, float k) noexcept;
+    float modulatedAllpass(Line line, float x, float modulationSamples) noexcept;
+    float delay(Line line, float x) noexcept;
+    float tap(Line line, Tap t) const noexcept { return lines[line].read(tapLength[t]); }
+
+    double sampleRate = 44100.0;
+    float scale = 1.0f;
+    float excursion = 16.0f;
+    DelayLine lines[numLines];
+    int delayLength[numLines] = {};
+    int tapLength[numTaps] = {};
+
+    float bandwidthState = 0.0f;
+    float leftDampState = 0.0f, rightDampState = 0.0f;
+    float leftOut = 0.0f, rightOut = 0.0f;
+    double phaseLeft = 0.0;  // cycles, 0.93 Hz, drives line E
+    double phaseRight = 0.25; // cycles, 1.07 Hz, drives line G
+};
+} // namespace mvs

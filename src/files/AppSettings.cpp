@@ -1,0 +1,122 @@
+#include "files/AppSettings.h"
+
+#include "files/AtomicFileWriter.h"
+#include "files/JsonReader.h"
+#include "files/JsonWriter.h"
+
+namespace mvs
+{
+namespace
+{
+// A real settings file is a few KiB; anything this large is broken or hostile.
+constexpr juce::int64 maxSettingsFileBytes = 4 * 1024 * 1024;
+
+void appendStrings(const juce::var& list, juce::StringArray& into)
+{
+    if (const auto* items = list.getArray())
+        for (const auto& item : *items)
+            if (item.isString())
+                into.add(item.toString());
+}
+
+juce::var toJsonArray(const juce::StringArray& strings)
+{
+    juce::Array<juce::var> items;
+    items.ensureStorageAllocated(strings.size());
+    for (const auto& s : strings)
+        items.add(s);
+    return items;
+}
+} // namespace
+
+juce::File getAppDataFolder()
+{
+    auto base = juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory);
+#if ! JUCE_WINDOWS
+    // Without a reported folder the names land at the file-system root, as a relative path
+    // would on a drive; an empty juce::File cannot take children.
+    if (base.getFullPathName().isEmpty())
+        base = juce::File("/");
+#endif
+    return base.getChildFile("Marvessa").getChildFile("Player");
+}
+
+AppSettings::AppSettings(const juce::File& settingsFile)
+    : file(settingsFile)
+{
+    load();
+}
+
+void AppSettings::load()
+{
+    recentFiles.clear();
+    searchDirectories.clear();
+    values.clear();
+
+    if (file.getFullPathName().isEmpty())
+        return;
+    const auto root = JsonReader::readFile(file, maxSettingsFileBytes);
+    auto* object = root.getDynamicObject();
+    if (object == nullptr)
+        return;
+
+    const auto& members = object->getProperties();
+    appendStrings(members["recentFiles"], recentFiles);
+    appendStrings(members["searchDirectories"], searchDirectories);
+    if (auto* stored = members["values"].getDynamicObject())
+        for (const auto& entry : stored->getProperties())
+            values.set(entry.name, entry.value);
+}
+
+bool AppSettings::save()
+{
+    auto* root = new juce::DynamicObject();
+    const juce::var keep(root);
+    root->setProperty("recentFiles", toJsonArray(recentFiles));
+    root->setProperty("searchDirectories", toJsonArray(searchDirectories));
+    auto* stored = new juce::DynamicObject();
+    for (const auto& entry : values)
+        stored->setProperty(entry.name, entry.value);
+    root->setProperty("values", juce::var(stored));
+
+    return writeFileAtomically(file, JsonWriter::toMultiLine(keep));
+}
+
+juce::var AppSettings::getValue(const juce::String& key, const juce::var& defaultValue) const
+{
+    if (key.isNotEmpty())
+        if (const auto* stored = values.getVarPointer(juce::Identifier(key)))
+            return stored->clone();
+    return defaultValue;
+}
+
+void AppSettings::setValue(const juce::String& key, const juce::var& value)
+{
+    if (key.isEmpty())
+        return; // no identifier can hold an empty name, and no reader asks for one
+    values.set(juce::Identifier(key), value.clone());
+}
+
+void AppSettings::addSearchDirectory(const juce::File& folder)
+{
+    if (!folder.isDirectory())
+        return;
+    const auto path = folder.getFullPathName();
+    searchDirectories.removeString(path, false);
+    searchDirectories.insert(0, path);
+    while (searchDirectories.size() > maxSearchDirectories)
+        searchDirectories.remove(searchDirectories.size() - 1);
+}
+
+void AppSettings::addRecentFile(const juce::File& recentFile)
+{
+    const auto path = recentFile.getFullPathName();
+    if (path.isEmpty())
+        return;
+    recentFiles.removeString(path, false);
+    recentFiles.insert(0, path);
+    while (recentFiles.size() > maxRecentFiles)
+        recentFiles.remove(recentFiles.size() - 1);
+    addSearchDirectory(recentFile.getParentDirectory());
+}
+} // namespace mvs

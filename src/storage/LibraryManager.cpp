@@ -1,0 +1,201 @@
+#include "storage/LibraryManager.h"
+
+#include "files/AppSettings.h"
+#include "files/AtomicFileWriter.h"
+#include "files/JsonWriter.h"
+#include "files/PathUtils.h"
+#include "files/JsonReader.h"
+
+namespace mvs
+{
+namespace
+{
+// A library of 5000 entries with hundreds of presets each stays far below this.
+constexpr std::int64_t maxLibraryFileBytes = std::int64_t{256} << 20;
+
+std::int32_t formatFromText(const juce::String& text)
+{
+    if (text == "sf2") return static_cast<std::int32_t>(InstrumentFormat::soundFont2);
+    if (text == "sfz") return static_cast<std::int32_t>(InstrumentFormat::sfz);
+    return static_cast<std::int32_t>(InstrumentFormat::unknown);
+}
+
+juce::String formatToText(std::int32_t format)
+{
+    if (format == static_cast<std::int32_t>(InstrumentFormat::soundFont2)) return "sf2";
+    if (format == static_cast<std::int32_t>(InstrumentFormat::sfz)) return "sfz";
+    return "unknown";
+}
+
+LibraryEntry entryFromVar(const juce::var& v)
+{
+    LibraryEntry e;
+    e.id = v["id"].toString();
+    e.file.path = v["path"].toString();
+    e.file.fileName = v["fileName"].toString();
+    e.file.bookmark = v["bookmark"].toString();
+    e.file.treeBookmark = v["treeBookmark"].toString();
+    e.name = v["name"].toString();
+    e.folder = v["folder"].toString();
+    e.format = formatFromText(v["format"].toString());
+    e.sizeBytes = static_cast<std::int64_t>(static_cast<juce::int64>(v["sizeBytes"]));
+    e.modifiedMs = static_cast<std::int64_t>(static_cast<juce::int64>(v["modifiedMs"]));
+    e.addedMs = static_cast<std::int64_t>(static_cast<juce::int64>(v["addedMs"]));
+    e.missing = static_cast<bool>(v["missing"]);
+    if (const auto* list = v["instruments"].getArray())
+        for (const auto& item : *list)
+            if (item.isObject())
+                e.instruments.push_back({ static_cast<int>(item["index"]), static_cast<int>(item["bank"]),
+                                          static_cast<int>(item["program"]), item["name"].toString() });
+    return e;
+}
+
+juce::var entryToVar(const LibraryEntry& e)
+{
+    auto* o = new juce::DynamicObject();
+    juce::var holder(o);
+    o->setProperty("id", e.id);
+    o->setProperty("path", e.file.path);
+    o->setProperty("fileName", e.file.fileName);
+    if (e.file.bookmark.isNotEmpty()) o->setProperty("bookmark", e.file.bookmark);
+    if (e.file.treeBookmark.isNotEmpty()) o->setProperty("treeBookmark", e.file.treeBookmark);
+    o->setProperty("format", formatToText(e.format));
+    o->setProperty("name", e.name);
+    o->setProperty("sizeBytes", static_cast<juce::int64>(e.sizeBytes));
+    o->setProperty("modifiedMs", static_cast<juce::int64>(e.modifiedMs));
+    o->setProperty("addedMs", static_cast<juce::int64>(e.addedMs));
+    o->setProperty("missing", e.missing);
+    if (e.folder.isNotEmpty()) o->setProperty("folder", e.folder);
+    juce::Array<juce::var> instruments;
+    for (const auto& info : e.instruments)
+    {
+        auto* i = new juce::DynamicObject();
+        i->setProperty("index", info.index);
+        i->setProperty("bank", info.bank);
+        i->setProperty("program", info.program);
+        i->setProperty("name", info.name);
+        instruments.add(juce::var(i));
+    }
+    o->setProperty("instruments", instruments);
+    return holder;
+}
+} // namespace
+
+LibraryManager::LibraryManager(const juce::File& file) : libraryFile(file)
+{
+    load();
+}
+
+juce::File LibraryManager::defaultLibraryFile()
+{
+    return getAppDataFolder().getChildFile("library.json");
+}
+
+void LibraryManager::load()
+{
+    entries.clear();
+    if (libraryFile.getFullPathName().isEmpty())
+        return;
+    const auto root = JsonReader::readFile(libraryFile, maxLibraryFileBytes);
+    if (!root.isObject() || root["format"].toString() != "mvs-library")
+        return;
+    const auto* list = root["entries"].getArray();
+    if (list == nullptr || list->isEmpty())
+        return;
+
+    for (const auto& item : *list)
+    {
+        if (static_cast<int>(entries.size()) >= maxEntries)
+            break;
+        if (!item.isObject())
+            continue;
+        auto e = entryFromVar(item);
+        if (e.id.isEmpty() || (e.file.path.isEmpty() && e.file.bookmark.isEmpty()))
+            continue;
+        if (e.file.fileName.isEmpty() && e.file.path.isNotEmpty())
+            e.file.fileName = fileNamePart(e.file.path);
+        if (e.name.isEmpty())
+            e.name = e.file.fileName;
+        entries.push_back(std::move(e));
+    }
+}
+
+bool LibraryManager::save() const
+{
+    auto* root = new juce::DynamicObject();
+    juce::var holder(root);
+    root->setProperty("format", "mvs-library");
+    root->setProperty("version", 1);
+    juce::Array<juce::var> list;
+    list.ensureStorageAllocated(static_cast<int>(entries.size()));
+    for (const auto& e : entries)
+        list.add(entryToVar(e));
+    root->setProperty("entries", list);
+    return writeFileAtomically(libraryFile, JsonWriter::toMultiLine(holder));
+}
+
+juce::String LibraryManager::foldAccents(const juce::String& text)
+{
+    static const juce::String from = juce::String::fromUTF8(
+        "áàãâäéèêëíìîïóòõôöúùûüçÁÀÃÂÄÉÈÊËÍÌÎÏÓÒÕÔÖÚÙÛÜÇ");
+    static const juce::String to = "aaaaaeeeeiiiiooooouuuucAAAAAEEEEIIIIOOOOOUUUUC";
+    return text.replaceCharacters(from, to).toLowerCase().trim();
+}
+
+bool LibraryManager::isInFolder(const LibraryEntry& entry, const juce::String& folder)
+{
+    return folder.isEmpty() || entry.folder == folder || entry.folder.startsWith(folder + "/");
+}
+
+std::vector<const LibraryEntry*> LibraryManager::search(const juce::String& query, const juce::String& folder) const
+{
+    const auto folded = foldAccents(query);
+    std::vector<const LibraryEntry*> result;
+    for (const auto& e : entries)
+    {
+        if (!isInFolder(e, folder))
+            continue;
+        bool matches = folded.isEmpty() || foldAccents(e.name).contains(folded)
+                       || foldAccents(e.file.fileName).contains(folded);
+        for (size_t i = 0; !matches && i < e.instruments.size(); ++i)
+            matches = foldAccents(e.instruments[i].name).contains(folded);
+        if (matches)
+            result.push_back(&e);
+    }
+    return result;
+}
+
+juce::StringArray LibraryManager::folderNames() const
+{
+    juce::StringArray result;
+    for (const auto& e : entries)
+    {
+        auto text = e.folder;
+        while (text.isNotEmpty())
+        {
+            result.addIfNotAlreadyThere(text);
+            if (!text.containsChar('/'))
+                break;
+            text = text.upToLastOccurrenceOf("/", false, false);
+        }
+    }
+    result.sortNatural();
+    return result;
+}
+
+bool LibraryManager::removeById(const juce::String& id)
+{
+    const auto before = entries.size();
+    std::erase_if(entries, [&](const LibraryEntry& e) { return e.id == id; });
+    return entries.size() != before;
+}
+
+int LibraryManager::removeFolder(const juce::String& folder)
+{
+    if (folder.isEmpty())
+        return 0;
+    const auto before = entries.size();
+    std::erase_if(entries, [&](const LibraryEntry& e) { return isInFolder(e, folder); });
+    return static_cast<int>(before - entries.size());
+}
+} // namespace mvs
