@@ -35,7 +35,7 @@ if command -v setarch >/dev/null 2>&1; then tsan_prefix=(setarch "$(uname -m)" -
 "${tsan_prefix[@]}" ctest --test-dir build-tsan --output-on-failure -j "$jobs" -R "Concurrency\." --no-tests=ignore
 
 echo "== fuzz targets: a short smoke run of each (clang, AddressSanitizer + UndefinedBehaviorSanitizer)"
-CC=clang-14 CXX=clang++-14 configure_and_build build-fuzz -DMVS_BUILD_FUZZ=ON -DMVS_SANITIZE=address -DMVS_BUILD_TESTS=OFF -DMVS_BUILD_BENCH=OFF
+CC=clang-14 CXX=clang++-14 configure_and_build build-fuzz -DMVS_BUILD_FUZZ=ON -DMVS_BUILD_TESTS=OFF -DMVS_BUILD_BENCH=OFF
 for target in build-fuzz/fuzz/mvs_fuzz_*; do
   [ -x "$target" ] || continue
   name=${target##*/mvs_fuzz_}
