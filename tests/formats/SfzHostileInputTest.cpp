@@ -17,7 +17,7 @@ namespace
 void put16le(juce::MemoryOutputStream& out, int v) { out.writeShort(static_cast<short>(v)); }
 void put32le(juce::MemoryOutputStream& out, std::uint32_t v) { out.writeInt(static_cast<int>(v)); }
 
-struct WavSpec
+struct WavLayout
 {
     int channels = 1;
     int bits = 16;
@@ -26,22 +26,22 @@ struct WavSpec
     juce::MemoryBlock extraChunks; // placed before "data"
 };
 
-juce::MemoryBlock makeWav(const WavSpec& spec)
+juce::MemoryBlock makeWav(const WavLayout& layout)
 {
     juce::MemoryOutputStream body;
     body.write("WAVE", 4);
     body.write("fmt ", 4);
     put32le(body, 16);
     put16le(body, 1);
-    put16le(body, spec.channels);
+    put16le(body, layout.channels);
     put32le(body, 44100);
-    put32le(body, static_cast<std::uint32_t>(std::int64_t{44100} * spec.channels * spec.bits / 8));
-    put16le(body, spec.channels * spec.bits / 8);
-    put16le(body, spec.bits);
-    body.write(spec.extraChunks.getData(), spec.extraChunks.getSize());
+    put32le(body, static_cast<std::uint32_t>(std::int64_t{44100} * layout.channels * layout.bits / 8));
+    put16le(body, layout.channels * layout.bits / 8);
+    put16le(body, layout.bits);
+    body.write(layout.extraChunks.getData(), layout.extraChunks.getSize());
     body.write("data", 4);
-    put32le(body, spec.declaredDataBytes);
-    for (int i = 0; i < spec.actualDataBytes; ++i)
+    put32le(body, layout.declaredDataBytes);
+    for (int i = 0; i < layout.actualDataBytes; ++i)
         body.writeByte(static_cast<char>(i * 7));
 
     juce::MemoryOutputStream file;
@@ -121,12 +121,12 @@ TEST(SfzHostileInput, LyingAudioHeadersAreRefusedOrReportedAsReadFailures)
         juce::String expectedPrefix;
     };
     const Case cases[] = {
-        { "huge_data.wav", [](const TempFolder&) { WavSpec s; s.declaredDataBytes = 0x7ffffff0u; return makeWav(s); }, readFailed },
-        { "cut_data.wav", [](const TempFolder&) { WavSpec s; s.actualDataBytes = 1000; return makeWav(s); }, readFailed },
-        { "huge_smpl.wav", [](const TempFolder&) { WavSpec s; s.extraChunks = chunk("smpl", 0xfffffff0u, 36); return makeWav(s); }, invalid },
-        { "huge_cue.wav", [](const TempFolder&) { WavSpec s; s.extraChunks = chunk("cue ", 0xfffffff0u, 4); return makeWav(s); }, invalid },
+        { "huge_data.wav", [](const TempFolder&) { WavLayout s; s.declaredDataBytes = 0x7ffffff0u; return makeWav(s); }, readFailed },
+        { "cut_data.wav", [](const TempFolder&) { WavLayout s; s.actualDataBytes = 1000; return makeWav(s); }, readFailed },
+        { "huge_smpl.wav", [](const TempFolder&) { WavLayout s; s.extraChunks = chunk("smpl", 0xfffffff0u, 36); return makeWav(s); }, invalid },
+        { "huge_cue.wav", [](const TempFolder&) { WavLayout s; s.extraChunks = chunk("cue ", 0xfffffff0u, 4); return makeWav(s); }, invalid },
         { "huge_list.wav", [](const TempFolder&) {
-              WavSpec s;
+              WavLayout s;
               juce::MemoryOutputStream list;
               list.write("LIST", 4);
               put32le(list, 0x00100000u); // far past the end: the reader's sub-chunk loop would never finish
@@ -137,9 +137,9 @@ TEST(SfzHostileInput, LyingAudioHeadersAreRefusedOrReportedAsReadFailures)
               auto bytes = makeWav(s);
               bytes.setSize(bytes.getSize() - 8); // drop the data chunk: the LIST runs to the end
               return bytes; }, invalid },
-        { "many_channels.wav", [](const TempFolder&) { WavSpec s; s.channels = 4000; s.declaredDataBytes = 8000 * 4; s.actualDataBytes = 8000 * 4; return makeWav(s); }, invalid },
-        { "zero_bits.wav", [](const TempFolder&) { WavSpec s; s.bits = 0; return makeWav(s); }, invalid },
-        { "no_frames.wav", [](const TempFolder&) { WavSpec s; s.declaredDataBytes = 2; s.actualDataBytes = 2; return makeWav(s); }, invalid },
+        { "many_channels.wav", [](const TempFolder&) { WavLayout s; s.channels = 4000; s.declaredDataBytes = 8000 * 4; s.actualDataBytes = 8000 * 4; return makeWav(s); }, invalid },
+        { "zero_bits.wav", [](const TempFolder&) { WavLayout s; s.bits = 0; return makeWav(s); }, invalid },
+        { "no_frames.wav", [](const TempFolder&) { WavLayout s; s.declaredDataBytes = 2; s.actualDataBytes = 2; return makeWav(s); }, invalid },
         { "zero_bits.aiff", [](const TempFolder&) { return makeAiff(1, 0, 1000, 2000); }, invalid },
         { "twelve_bits.aiff", [](const TempFolder&) { return makeAiff(1, 12, 1000, 2000); }, invalid },
         { "huge_frames.aiff", [](const TempFolder&) { return makeAiff(1, 16, 0x7ffffff0u, 2000); }, readFailed },
