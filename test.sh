@@ -45,7 +45,9 @@ for target in build-fuzz/fuzz/mvs_fuzz_*; do
   mkdir -p "$corpus"
   echo "-- $(basename "$target")"
   log="$corpus.log"
-  if ! "$target" -max_total_time="${MVS_FUZZ_SECONDS:-20}" -rss_limit_mb=2048 -timeout=10 "$corpus" > "$log" 2>&1; then
+  seeds=() # fuzz/corpus/<name>: committed seed inputs, read but never written
+  if [ -d "fuzz/corpus/${target##*/mvs_fuzz_}" ]; then seeds=("fuzz/corpus/${target##*/mvs_fuzz_}"); fi
+  if ! "$target" -max_total_time="${MVS_FUZZ_SECONDS:-20}" -rss_limit_mb=2048 -timeout=10 "$corpus" "${seeds[@]}" > "$log" 2>&1; then
     tail -n 60 "$log"
     echo "fuzz target $(basename "$target") failed"
     exit 1
