@@ -51,14 +51,7 @@ BookmarkResolver::Description DocumentBookmarkResolver::describe(const juce::Str
 
 std::unique_ptr<juce::InputStream> DocumentBookmarkResolver::createInputStream(const juce::String& bookmark) const
 {
-    // Regular files only: a folder opens as an empty stream here, a FIFO would block the reader.
-    const auto file = documentFor(bookmark);
-    if (!isRegularFile(file))
-        return nullptr;
-    auto stream = std::make_unique<juce::FileInputStream>(file);
-    if (stream->failedToOpen())
-        return nullptr;
-    return stream;
+    return openRegularFile(documentFor(bookmark));
 }
 
 int DocumentBookmarkResolver::openDescriptor(const juce::String& bookmark) const

@@ -42,13 +42,7 @@ std::unique_ptr<juce::InputStream> FileReference::createInputStream() const
             return resolver->createInputStream(bookmark);
         return nullptr;
     }
-    const auto file = fileFromStoredPath(path);
-    if (!isRegularFile(file))
-        return nullptr;
-    auto stream = std::make_unique<juce::FileInputStream>(file);
-    if (stream->failedToOpen())
-        return nullptr;
-    return stream;
+    return openRegularFile(fileFromStoredPath(path));
 }
 
 juce::int64 FileReference::sizeInBytes() const

@@ -42,6 +42,16 @@ bool isRegularFile(const juce::File& file)
     return ::stat(file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+std::unique_ptr<juce::InputStream> openRegularFile(const juce::File& file)
+{
+    if (!isRegularFile(file))
+        return nullptr;
+    auto stream = std::make_unique<juce::FileInputStream>(file);
+    if (stream->failedToOpen())
+        return nullptr;
+    return stream;
+}
+
 std::int64_t modificationTimeMs(const juce::File& file)
 {
     if (file.getFullPathName().isEmpty())
