@@ -3,6 +3,7 @@
 // BM_EngineIdle (an engine with no voice sounding, effects idle) is the baseline measured in
 // the same run: each scenario's "vs_idle" is its time per block over the idle engine's.
 #include "engine/AudioEngine.h"
+#include "engine/Vibe.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
@@ -164,4 +165,33 @@ void BM_EngineWorstCaseFilterOpen(benchmark::State& state)
     runEngine(state, { 10, 80, 2, false });
 }
 BENCHMARK(BM_EngineWorstCaseFilterOpen)->UseRealTime();
+} // namespace
+
+namespace
+{
+// The vibe's chunked form against its plain per-sample form, same run, same block.
+template <bool Reference>
+void runVibe(benchmark::State& state)
+{
+    mvs::Vibe vibe;
+    vibe.prepare(rate);
+    vibe.depthTarget = 0.7f;
+    vibe.rate = 3.0f;
+    juce::AudioBuffer<float> buffer(2, block);
+    const juce::ScopedNoDenormals noDenormals;
+    for (auto _ : state)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            juce::FloatVectorOperations::fill(buffer.getWritePointer(ch), 0.25f, block);
+        if constexpr (Reference)
+            vibe.processReference(buffer, block);
+        else
+            vibe.process(buffer, block);
+        benchmark::DoNotOptimize(buffer.getReadPointer(0)[0]);
+    }
+}
+void BM_VibeReference(benchmark::State& state) { runVibe<true>(state); }
+void BM_VibeChunked(benchmark::State& state) { runVibe<false>(state); }
+BENCHMARK(BM_VibeReference);
+BENCHMARK(BM_VibeChunked);
 } // namespace

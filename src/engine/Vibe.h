@@ -15,7 +15,12 @@ public:
     float rate = 1.0f;        // Hz
 
     void prepare(double sampleRate);
+    // Computes each chunk's stage coefficients in one vectorisable pass; the output equals
+    // processReference's within float rounding.
     void process(juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
+    // The plain form, every coefficient from tan and pow one sample at a time. Kept to prove
+    // that process never changes the sound.
+    void processReference(juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
 
     // One sample through channel's chain; sweep and depth are 0..1.
     float allpassChain(int channel, float input, float sweep, float depth) noexcept;
@@ -34,7 +39,12 @@ private:
         float feedback = 0.0f;
     };
 
+    static constexpr int chunkSize = 64;
+
     float processSample(int channel, float x, float oscillator) noexcept;
+    // One chunk: oscillator and depth per sample, then every stage coefficient, then the
+    // chains with their feedback.
+    void processChunk(float* left, float* right, int n) noexcept;
 
     double sampleRate = 44100.0;
     float phase = 0.0f;

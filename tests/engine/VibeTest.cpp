@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
 using mvs::Vibe;
 
 namespace
@@ -131,3 +135,126 @@ TEST(Vibe, OneChannelBufferRunsLeftOnly)
     for (int i = 0; i < 4096; ++i)
         ASSERT_EQ(one.getSample(0, i), two.getSample(0, i)) << i;
 }
+
+namespace mvs
+{
+namespace
+{
+// The vibe's algorithm with its oscillator and depth glide in float exactly as the unit runs
+// them, and everything after (shape, sweep, coefficients, allpasses, feedback) in double:
+// the yardstick for how far float rounding takes either float form.
+struct DoubleVibeModel
+{
+    explicit DoubleVibeModel(double rate)
+        : sampleRate(rate), depthCoeff(static_cast<float>(1.0 - std::exp(-1.0 / (0.02 * rate))))
+    {
+    }
+
+    void process(float* const* data, int channels, int n, float depthTarget, float rateHz)
+    {
+        const double base[4] = { 120.0, 260.0, 600.0, 1400.0 };
+        const double ratio[4] = { 7.5, 6.923077, 6.0, 5.142857 };
+        constexpr float twoPi = 2.0f * std::numbers::pi_v<float>;
+        const float inc = rateHz * twoPi / static_cast<float>(sampleRate);
+        for (int i = 0; i < n; ++i)
+        {
+            depth += (depthTarget - depth) * depthCoeff;
+            phase += inc;
+            if (phase > twoPi)
+                phase -= twoPi;
+            for (int c = 0; c < channels; ++c)
+            {
+                const double p = c == 0 ? phase : static_cast<double>(phase) + std::numbers::pi / 2.0;
+                const double u = 0.5 + 0.5 * std::sin(p);
+                const double e = u * u * (3.0 - 2.0 * u) * depth;
+                double x = data[c][i] + depth * 0.2 * feedback[c];
+                for (int st = 0; st < 4; ++st)
+                {
+                    const double fc = std::min(0.45 * sampleRate, base[st] * std::pow(ratio[st], e));
+                    const double t = std::tan(std::numbers::pi * fc / sampleRate);
+                    const double a = (t - 1.0) / (t + 1.0);
+                    const double y = a * x + x1[c][st] - a * y1[c][st];
+                    x1[c][st] = x;
+                    y1[c][st] = y;
+                    x = y;
+                }
+                feedback[c] = std::clamp(x, -2.0, 2.0);
+                data[c][i] = static_cast<float>((1.0 - depth) * data[c][i] + depth * x);
+            }
+        }
+    }
+
+    double sampleRate;
+    float depthCoeff;
+    float depth = 0.0f, phase = 0.0f;
+    double feedback[2] = {};
+    double x1[2][4] = {}, y1[2][4] = {};
+};
+} // namespace
+
+TEST(Vibe, ChunkedProcessMatchesThePlainFormWithinFloatRounding)
+{
+    // Depth and rate changes, block sizes across the chunk edges, stereo and mono; both float
+    // forms and the double model run side by side on the same input for 20 seconds. The
+    // chunked form may differ from the plain one only as much as float rounding moves the
+    // plain one itself away from the double model.
+    const juce::ScopedNoDenormals noDenormals;
+    for (const int channels : { 2, 1 })
+    {
+        Vibe fast, plain;
+        fast.prepare(48000.0);
+        plain.prepare(48000.0);
+        DoubleVibeModel model(48000.0);
+        juce::Random random(42);
+        const int blockSizes[] = { 1, 7, 63, 64, 65, 128, 256, 500, 2048 };
+        double fastMax = 0.0, plainMax = 0.0, fastSquares = 0.0, plainSquares = 0.0, betweenMax = 0.0;
+        std::int64_t samples = 0;
+        for (int block = 0; samples < 48000 * 20; ++block)
+        {
+            if (block % 10 == 0)
+            {
+                fast.depthTarget = plain.depthTarget = block % 70 == 0 ? 0.0f : random.nextFloat();
+                fast.rate = plain.rate = 0.05f + 7.95f * random.nextFloat();
+            }
+            const int n = blockSizes[block % 9];
+            juce::AudioBuffer<float> a(channels, n), b(channels, n), m(channels, n);
+            for (int ch = 0; ch < channels; ++ch)
+                for (int i = 0; i < n; ++i)
+                {
+                    const float v = 0.5f * std::sin(0.01f * static_cast<float>(samples + i) * static_cast<float>(ch + 1))
+                                    + 0.3f * (random.nextFloat() - 0.5f);
+                    a.setSample(ch, i, v);
+                    b.setSample(ch, i, v);
+                    m.setSample(ch, i, v);
+                }
+            const bool idle = plain.depthTarget <= 0.0f && plain.getDepth() <= 1.0e-5f;
+            fast.process(a, n);
+            plain.processReference(b, n);
+            if (!idle)
+                model.process(m.getArrayOfWritePointers(), channels, n, plain.depthTarget, plain.rate);
+            else
+                model.depth = 0.0f;
+            for (int ch = 0; ch < channels; ++ch)
+                for (int i = 0; i < n; ++i)
+                {
+                    const double exact = m.getSample(ch, i);
+                    const double df = std::abs(a.getSample(ch, i) - exact);
+                    const double dp = std::abs(b.getSample(ch, i) - exact);
+                    fastMax = std::max(fastMax, df);
+                    plainMax = std::max(plainMax, dp);
+                    fastSquares += df * df;
+                    plainSquares += dp * dp;
+                    betweenMax = std::max(betweenMax, static_cast<double>(std::abs(a.getSample(ch, i) - b.getSample(ch, i))));
+                }
+            samples += n;
+            ASSERT_EQ(fast.getPhase(), plain.getPhase());
+            ASSERT_EQ(fast.getDepth(), plain.getDepth());
+            ASSERT_EQ(model.phase, plain.getPhase());
+        }
+        EXPECT_GT(plainMax, 0.0) << "the model really is more precise than float";
+        EXPECT_LE(fastMax, 2.0 * plainMax) << channels;
+        EXPECT_LE(fastSquares, 4.0 * plainSquares) << channels; // rms within a factor of two
+        EXPECT_LT(betweenMax, 1.0e-5) << channels;
+    }
+}
+} // namespace mvs
