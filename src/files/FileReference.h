@@ -29,5 +29,10 @@ struct FileReference
     bool isCloudLocation() const;
 
     bool operator==(const FileReference&) const = default;
+
+    // The JSON object of a reference inside a preset file: "path" and "fileName" always,
+    // the bookmarks only when set. Defined with the preset format (storage/Preset.cpp).
+    static juce::var toJson(const FileReference& reference);
+    static FileReference fromJson(const juce::var& json);
 };
 } // namespace mvs
