@@ -135,7 +135,6 @@ void expectParameter(juce::AudioProcessorParameter* p, const juce::String& id, c
     EXPECT_FLOAT_EQ(range.interval, interval);
     EXPECT_NEAR(r->convertFrom0to1(r->getDefaultValue()), defaultValue, 1e-4f);
     EXPECT_NEAR(r->convertFrom0to1(r->getValue()), defaultValue, 1e-4f);
-    EXPECT_EQ(r->getValueForText("1.0") >= 0.0f, true); // framework parser present, no own one
 }
 } // namespace
 
@@ -356,6 +355,12 @@ TEST(Parameters, ParametersShowTheirValueTexts)
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.param->getText(c.param->convertTo0to1(c.value), 0), juce::String(c.text)) << c.param->paramID;
+
+    // Typed values go through the framework's parser: the number at the start of the text.
+    auto fromText = [](juce::AudioProcessorParameter* param, const char* text) { return param->getValueForText(text); };
+    EXPECT_NEAR(fromText(l.reverb, "35 %"), 0.35f, 1e-6f);
+    EXPECT_NEAR(fromText(l.volume, "-6.0 dB"), l.volume->convertTo0to1(-6.0f), 1e-6f);
+    EXPECT_NEAR(fromText(h.transpose, "5"), h.transpose->convertTo0to1(5.0f), 1e-6f);
 
     // Switches use the framework's words; the exact words are the framework's, only the two states matter.
     juce::AudioProcessorParameter* enabled = l.enabled;

@@ -1,5 +1,6 @@
 #include "storage/PresetManager.h"
 
+#include "support/FileSizeLimit.h"
 #include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
@@ -114,6 +115,18 @@ TEST(PresetManager, FailedSaveIsReportedAndLeavesTheListAlone)
     EXPECT_EQ(m.save(named("Blocked")), juce::File());
     EXPECT_EQ(entryNames(m), juce::StringArray({ "Kept" }));
     EXPECT_EQ(filesIn(temp.get()), juce::StringArray({ "Blocked.mvspreset", "Kept.mvspreset" })); // no temporary left
+
+    // A write that runs out of space keeps the stored preset as it was.
+    const auto kept = temp.child("Kept.mvspreset");
+    const auto before = kept.loadFileAsString();
+    {
+        mvs::test::ScopedFileSizeLimit limit(64);
+        ASSERT_TRUE(limit.isActive());
+        auto bigger = named("Kept", juce::String::repeatedString("long description ", 50));
+        EXPECT_EQ(m.save(bigger), juce::File());
+    }
+    EXPECT_EQ(kept.loadFileAsString(), before);
+    EXPECT_EQ(filesIn(temp.get()), juce::StringArray({ "Blocked.mvspreset", "Kept.mvspreset" }));
 
     // A folder that cannot be created: construction succeeds, saving fails.
     ASSERT_TRUE(temp.child("plainfile").replaceWithText("x"));
