@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace mvs
 {
@@ -126,6 +127,7 @@ TEST(AudioEngine, LayerTuneRoundsAndClampsThenAddsToTheGlobalTranspose)
     } cases[] = {
         { 2.0f, -12, 60, 50 }, { 2.5f, 0, 60, 63 },   { -2.5f, 0, 60, 57 },  { 0.4f, 0, 60, 60 },
         { 30.0f, 0, 60, 84 },  { -30.0f, 0, 60, 36 }, { -24.0f, -12, 20, 0 }, { 24.0f, 12, 100, 127 },
+        { std::numeric_limits<float>::quiet_NaN(), 0, 60, 60 }, { std::numeric_limits<float>::infinity(), 0, 60, 84 },
     };
     for (const auto& c : cases)
     {
