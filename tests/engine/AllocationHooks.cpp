@@ -1,11 +1,10 @@
-// Global allocation operators for this test binary, counting through AllocationCounter.
+// Replaces the global allocation functions of this test binary so that AllocationCounter
+// can prove the render paths never touch the heap. Everything still goes to malloc/free,
+// so the sanitizers keep seeing every block.
 #include "support/AllocationCounter.h"
 
 #include <cstdlib>
-#include <algorithm>
 #include <new>
-
-const bool mvs::test::AllocationCounter::allocationHooksInstalled = true;
 
 namespace
 {
@@ -20,12 +19,25 @@ void* allocate(std::size_t size)
 void* allocateAligned(std::size_t size, std::align_val_t alignment)
 {
     mvs::test::AllocationCounter::noteAllocation();
-    const auto a = std::max<std::size_t>(static_cast<std::size_t>(alignment), sizeof(void*));
-    const auto rounded = (size + a - 1) / a * a;
-    if (void* p = std::aligned_alloc(a, rounded == 0 ? a : rounded))
+    const auto a = static_cast<std::size_t>(alignment);
+    const std::size_t rounded = ((size == 0 ? 1 : size) + a - 1) / a * a;
+    if (void* p = std::aligned_alloc(a, rounded))
         return p;
     throw std::bad_alloc();
 }
+
+void release(void* p) noexcept
+{
+    if (p == nullptr)
+        return;
+    mvs::test::AllocationCounter::noteDeallocation();
+    std::free(p);
+}
+
+[[maybe_unused]] const bool hooksMarked = [] {
+    mvs::test::AllocationCounter::markHooksInstalled();
+    return true;
+}();
 } // namespace
 
 void* operator new(std::size_t size) { return allocate(size); }
@@ -49,15 +61,15 @@ void* operator new[](std::size_t size, std::align_val_t a, const std::nothrow_t&
     try { return allocateAligned(size, a); } catch (...) { return nullptr; }
 }
 
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete(void* p) noexcept { release(p); }
+void operator delete[](void* p) noexcept { release(p); }
+void operator delete(void* p, std::size_t) noexcept { release(p); }
+void operator delete[](void* p, std::size_t) noexcept { release(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { release(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { release(p); }
+void operator delete(void* p, std::align_val_t) noexcept { release(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { release(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { release(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { release(p); }
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { release(p); }
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { release(p); }

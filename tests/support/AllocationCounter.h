@@ -4,32 +4,26 @@
 
 namespace mvs::test
 {
-// Counts calls of the global operator new made on the constructing thread while it lives.
-// The counting operators are replaced per test binary: a binary that uses this class links
-// tests/<folder>/AllocationHooks.cpp (copy tests/engine/AllocationHooks.cpp); without it the
-// link fails on allocationHooksInstalled rather than every count silently reading zero.
+// Counts heap allocations and frees made on the calling thread while an AllocationCounter
+// is alive. The counting itself comes from replaced global operator new/delete that only
+// some test binaries carry (see hooksInstalled); elsewhere every count stays 0.
 class AllocationCounter
 {
 public:
-    AllocationCounter() noexcept : previous(active) { active = &count; }
-    ~AllocationCounter() { active = previous; }
+    AllocationCounter() noexcept;  // arms counting for this thread, from zero
+    ~AllocationCounter() noexcept; // disarms
     AllocationCounter(const AllocationCounter&) = delete;
     AllocationCounter& operator=(const AllocationCounter&) = delete;
 
-    std::int64_t allocations() const noexcept { return allocationHooksInstalled ? count : -1; }
+    std::int64_t allocations() const noexcept;
+    std::int64_t deallocations() const noexcept;
+
+    // True when this binary replaces operator new/delete with the counting versions.
+    static bool hooksInstalled() noexcept;
 
     // Called by the replaced operators.
-    static void noteAllocation() noexcept
-    {
-        if (active != nullptr)
-            ++*active;
-    }
-
-    static const bool allocationHooksInstalled;
-
-private:
-    static inline thread_local std::int64_t* active = nullptr;
-    std::int64_t count = 0;
-    std::int64_t* previous;
+    static void noteAllocation() noexcept;
+    static void noteDeallocation() noexcept;
+    static void markHooksInstalled() noexcept;
 };
 } // namespace mvs::test

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "engine/Envelope.h"
+#include "engine/Instrument.h"
+
+#include <cstdint>
+
+namespace mvs
+{
+// Per-layer values a voice takes at start and at every pitch update of its pool.
+struct VoiceControls
+{
+    double pitchFactor = 1.0; // the layer's vibe vibrato factor
+    double bend = 1.0;        // pitch-bend ratio of the voice's channel, mod-wheel vibrato included
+    float cutoff = 20000.0f;  // the layer's low-pass cutoff, Hz
+    float release = -1.0f;    // the layer's release, s; at or below 0.01001 the region's own holds
+};
+
+// One region of an instrument playing one note: 4-point Catmull-Rom read at a
+// pitch-dependent rate, looping, amplitude envelope, resonant low-pass with its own
+// envelope, constant-power pan; accumulates into a stereo pair. Audio thread only.
+// Regions must have passed Instrument::finalizeRegions (all frame indices in bounds).
+class Voice
+{
+public:
+    static constexpr float forcedReleaseTime = 0.005f; // seconds
+
+    // False (and nothing changed) when the region's sample has fewer than 2 frames.
+    bool start(const Instrument* newInstrument, const Region* newRegion, int newNote, int newVelocity,
+               int newChannel, double outputSampleRate, const VoiceControls& controls,
+               std::uint32_t newOrder) noexcept;
+
+    void release() noexcept;
+    // A 5 ms release that also shortens a release already running.
+    void forceRelease() noexcept;
+    // Immediate silence.
+    void kill() noexcept;
+
+    void updateFilter(const VoiceControls& controls) noexcept;
+    void updateIncrement(const VoiceControls& controls) noexcept;
+
+    // Accumulates numSamples into outLeft/outRight, choosing the renderer by sample type.
+    void render(float* outLeft, float* outRight, int numSamples) noexcept;
+    void renderInt16(const std::int16_t* left, const std::int16_t* right, bool stereo, float scale,
+                     float* outLeft, float* outRight, int numSamples) noexcept;
+    void renderFloat(const float* left, const float* right, bool stereo, float scale,
+                     float* outLeft, float* outRight, int numSamples) noexcept;
+
+    // The same output computed the plain way, one sample at a time with the general fetch
+    // rule. Kept to prove that the fast renderers never change a sample.
+    void renderReference(float* outLeft, float* outRight, int numSamples) noexcept;
+
+    const Instrument* instrument = nullptr;
+    const Region* region = nullptr;
+    const Sample* sample = nullptr;
+
+    bool active = false;
+    bool releasing = false;    // given a forced short release
+    bool old = false;          // its instrument has since been replaced
+    bool sustained = false;    // released while the sustain pedal was down
+    bool looping = false;
+    bool filterActive = false;
+    bool filterReset = false;
+
+    std::int32_t note = 0, velocity = 0, channel = 1;
+    std::uint32_t order = 0;   // the pool's start counter when it started; higher is younger
+
+    double sampleRate = 44100.0;
+    double position = 0.0;     // frames
+    double increment = 1.0;    // frames per output sample
+    double baseIncrement = 1.0; // without bend and vibrato
+
+    // Frame indices into the sample; end and loopEnd are exclusive. (startFrame is the
+    // region's start; the name start belongs to the method.)
+    std::int64_t startFrame = 0, end = 0, loopStart = 0, loopEnd = 0;
+
+    float gainLeft = 0.0f, gainRight = 0.0f;
+    Envelope ampEnvelope, filterEnvelope;
+
+    float g = 0.0f, k = 0.0f, a1 = 0.0f, a2 = 0.0f, a3 = 0.0f;
+    float bandLeft = 0.0f, lowLeft = 0.0f, bandRight = 0.0f, lowRight = 0.0f;
+    float lastCutoff = -1.0f;
+
+private:
+    template <typename T>
+    void renderData(const T* left, const T* right, bool stereo, float scale, float* outLeft, float* outRight,
+                    int numSamples) noexcept;
+    template <typename T, bool Stereo, bool Looping, bool Filter>
+    int renderSpan(const T* left, const T* right, float scale, const float* amp, float* outLeft,
+                   float* outRight, int count) noexcept;
+
+    template <typename T>
+    float fetch(const T* data, std::int64_t j) const noexcept;
+};
+} // namespace mvs
