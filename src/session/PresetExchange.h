@@ -1,0 +1,25 @@
+#pragma once
+
+#include "storage/Preset.h"
+
+namespace mvs
+{
+class PlayerProcessor;
+
+// Moving settings between a preset and the processor's parameters. Message thread: every
+// write goes through the host-notifying setter, whose listeners run before it returns.
+// Each value is fitted to its parameter's range (clamped, snapped to the step, integers
+// rounded) before it is written. No engine record changes until the caller syncs.
+
+// The layer's 22 parameters take the record's values; nothing else changes.
+void applyLayerPresetToParameters(const LayerPreset& layer, int layerIndex, PlayerProcessor& processor);
+// The ten master parameters take the record's values.
+void applyMasterPresetToParameters(const MasterPreset& master, PlayerProcessor& processor);
+// All ten layers (whatever layerCount says), the master, then syncParametersToEngine.
+// The preset's name, description, layer count and instruments are not applied.
+void applyPresetToParameters(const Preset& preset, PlayerProcessor& processor);
+
+// The current parameters with each layer's instrument as the engine holds it for the
+// message thread; name, description and layer count keep a new Preset's defaults.
+Preset capturePreset(const PlayerProcessor& processor);
+} // namespace mvs
