@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the tests need, builds everything with all cores and runs the whole suite:
 # a normal build, then the core tests again under AddressSanitizer + UndefinedBehaviorSanitizer,
-# then the concurrency tests under ThreadSanitizer. Exits non-zero on any failure.
+# then the concurrency tests under ThreadSanitizer, then a short run of every fuzz target.
+# Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -21,7 +22,8 @@ configure_and_build() { # dir, extra cmake args...
 
 echo "== build and run all tests"
 configure_and_build build
-ctest --test-dir build --output-on-failure -j "$jobs"
+ctest --test-dir build --output-on-failure -j "$jobs" 2>&1 | tee build/ctest-summary.log
+total=$(sed -n 's/.*tests failed out of \([0-9]*\).*/\1/p' build/ctest-summary.log | tail -n 1)
 
 echo "== core tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 configure_and_build build-asan -DMVS_SANITIZE=address -DMVS_BUILD_BENCH=OFF
@@ -33,3 +35,24 @@ configure_and_build build-tsan -DMVS_SANITIZE=thread -DMVS_BUILD_BENCH=OFF
 tsan_prefix=()
 if command -v setarch >/dev/null 2>&1; then tsan_prefix=(setarch "$(uname -m)" -R); fi
 "${tsan_prefix[@]}" ctest --test-dir build-tsan --output-on-failure -j "$jobs" -R "Concurrency\." --no-tests=ignore
+
+echo "== fuzz smoke: every fuzz target for a short while (clang, libFuzzer, ASan+UBSan)"
+CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DMVS_BUILD_FUZZ=ON -DMVS_BUILD_TESTS=OFF -DMVS_BUILD_BENCH=OFF
+cmake --build build-fuzz -j "$jobs"
+for target in build-fuzz/fuzz/mvs_fuzz_*; do
+  [ -x "$target" ] || continue
+  corpus="build-fuzz/corpus/$(basename "$target")"
+  mkdir -p "$corpus"
+  echo "-- $(basename "$target")"
+  log="$corpus.log"
+  seeds=() # fuzz/corpus/<name>: committed seed inputs, read but never written
+  if [ -d "fuzz/corpus/${target##*/mvs_fuzz_}" ]; then seeds=("fuzz/corpus/${target##*/mvs_fuzz_}"); fi
+  if ! "$target" -max_total_time="${MVS_FUZZ_SECONDS:-20}" -rss_limit_mb=2048 -timeout=10 "$corpus" "${seeds[@]}" > "$log" 2>&1; then
+    tail -n 60 "$log"
+    echo "fuzz target $(basename "$target") failed"
+    exit 1
+  fi
+  tail -n 1 "$log"
+done
+
+echo "summary: ${total:-0} passed, 0 failed"

@@ -18,10 +18,18 @@ test_packages=(
   timgm6mb-soundfont fluid-soundfont-gs fluidr3mono-gm-soundfont
 )
 
+# Only the benchmarks read this 148 MB font; tests never need it.
+bench_packages=(
+  fluid-soundfont-gm
+)
+
 wanted=("${build_packages[@]}")
-if [ "${1:-}" = "--with-tests" ]; then
-  wanted+=("${test_packages[@]}")
-fi
+for arg in "$@"; do
+  case "$arg" in
+    --with-tests) wanted+=("${test_packages[@]}") ;;
+    --with-bench) wanted+=("${bench_packages[@]}") ;;
+  esac
+done
 
 missing=()
 for p in "${wanted[@]}"; do

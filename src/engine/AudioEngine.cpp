@@ -3,6 +3,7 @@
 #include "engine/VelocityCurves.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace mvs
 {
@@ -295,7 +296,8 @@ void AudioEngine::renderSubBlock(juce::AudioBuffer<float>& output, int startSamp
         // This layer's events; an enabled layer's notes move by its transposition, with a
         // per-note memory so a note-off meets the note its note-on started.
         const bool enabled = s.enabled.load();
-        const int t = std::clamp(static_cast<int>(std::round(s.tune.load())), -24, 24);
+        const float tune = s.tune.load();
+        const int t = std::isnan(tune) ? 0 : static_cast<int>(std::round(std::clamp(tune, -24.0f, 24.0f)));
         auto& memory = layerNoteTransposeMemory[static_cast<size_t>(i)];
         int n = 0;
         for (int e = 0; e < eventCount; ++e)

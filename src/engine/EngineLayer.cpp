@@ -76,9 +76,22 @@ void EngineLayer::syncWithoutRendering() noexcept
 
 void EngineLayer::publishCounts() noexcept
 {
-    activeVoices = voices.countActive();
-    oldVoices = voices.countOld();
-    oldVoicesNotReleasing = voices.countOldSounding();
+    int active = 0, old = 0, oldNotReleasing = 0; // one pass over the pool
+    for (int v = 0; v < VoicePool::numVoices; ++v)
+    {
+        const Voice& voice = voices.voice(v);
+        if (!voice.active)
+            continue;
+        ++active;
+        if (voice.old)
+        {
+            ++old;
+            oldNotReleasing += voice.ampEnvelope.inRelease() ? 0 : 1;
+        }
+    }
+    activeVoices = active;
+    oldVoices = old;
+    oldVoicesNotReleasing = oldNotReleasing;
     // Released after the counts: a reader that sees this number sees counts at least this new.
     adoptedHandOvers.store(handOverInUse, std::memory_order_release);
 }

@@ -153,7 +153,8 @@ void EngineMasterBus::process(juce::AudioBuffer<float>& mix, const juce::AudioBu
         delaySilentBlocks = 0;
     const double runOn = (static_cast<double>(settings->delayTime.load()) + settings->delayTail.load()) * sampleRate
                          / 1000.0 / std::max(numSamples, 1);
-    const int limit = 2 + static_cast<int>(runOn);
+    // Bounded before the cast: a non-finite or huge setting must not make it undefined.
+    const int limit = 2 + static_cast<int>(std::isfinite(runOn) ? std::clamp(runOn, -1.0e9, 1.0e9) : 0.0);
     const bool delayRunning = delayAudible || delaySilentBlocks < limit;
     if (delayRunning)
     {

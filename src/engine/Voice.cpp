@@ -3,6 +3,19 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#include <xmmintrin.h>
+#endif
+
+// The fast renderers must equal the per-sample reference bit for bit: never fuse a
+// multiply and an add into one rounding, whatever the target machine offers.
+#if defined(__clang__)
+#pragma clang fp contract(off)
+#elif defined(__GNUC__)
+#pragma GCC optimize("fp-contract=off")
+#endif
+
 namespace mvs
 {
 namespace
@@ -248,75 +261,112 @@ float Voice::fetch(const T* data, std::int64_t j) const noexcept
     return static_cast<float>(data[j]);
 }
 
-template <typename T, bool Stereo, bool Looping, bool Filter>
-int Voice::renderSpan(const T* left, const T* right, float scale, const float* amp, float* outLeft,
-                      float* outRight, int count) noexcept
+namespace
 {
-    // Frames [directFrom, directTo) need no fetch rule: the whole 4-frame window lies inside.
+#if defined(__SSE2__)
+// Four consecutive elements as floats, converted exactly as static_cast<float> would.
+inline __m128 loadWindow(const std::int16_t* p) noexcept
+{
+    const __m128i raw = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+    return _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(raw, raw), 16));
+}
+
+inline __m128 loadWindow(const float* p) noexcept { return _mm_loadu_ps(p); }
+
+// Catmull-Rom for four output samples at once; lane for lane the same operations in the
+// same order as catmullRom(), so every result is identical to the scalar one.
+template <typename T>
+inline __m128 catmullRom4(const T* data, const std::int64_t* index, __m128 f) noexcept
+{
+    __m128 sm1 = loadWindow(data + index[0] - 1);
+    __m128 s0 = loadWindow(data + index[1] - 1);
+    __m128 s1 = loadWindow(data + index[2] - 1);
+    __m128 s2 = loadWindow(data + index[3] - 1);
+    _MM_TRANSPOSE4_PS(sm1, s0, s1, s2);
+    const __m128 c1 = _mm_mul_ps(_mm_sub_ps(s1, sm1), _mm_set1_ps(0.5f));
+    const __m128 c2 = _mm_sub_ps(_mm_add_ps(_mm_sub_ps(sm1, _mm_mul_ps(_mm_set1_ps(2.5f), s0)),
+                                            _mm_mul_ps(_mm_set1_ps(2.0f), s1)),
+                                 _mm_mul_ps(_mm_set1_ps(0.5f), s2));
+    const __m128 c3 = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(1.5f), _mm_sub_ps(s0, s1)),
+                                 _mm_mul_ps(_mm_set1_ps(0.5f), _mm_sub_ps(s2, sm1)));
+    __m128 y = _mm_add_ps(_mm_mul_ps(c3, f), c2);
+    y = _mm_add_ps(_mm_mul_ps(y, f), c1);
+    return _mm_add_ps(_mm_mul_ps(y, f), s0);
+}
+#endif
+} // namespace
+
+template <typename T, bool Stereo, bool Looping>
+int Voice::interpolate(const T* left, const T* right, float* yLeft, float* yRight, int count) noexcept
+{
+    // Positions whose whole 4-frame window lies in [directFrom - 1, directTo + 1] need no
+    // fetch rule and take the 4-wide path.
     const std::int64_t directFrom = startFrame + 1;
     const std::int64_t directTo = (Looping ? loopEnd : end) - 2;
     const double wrapAt = static_cast<double>(loopEnd);
     const double stopAt = static_cast<double>(end - 1);
     const double loopLength = static_cast<double>(loopEnd - loopStart);
     const double loopBase = static_cast<double>(loopStart);
-    const float gl = gainLeft, gr = gainRight;
-    const float fa1 = a1, fa2 = a2, fa3 = a3;
-    float bl = bandLeft, ll = lowLeft, br = bandRight, lr = lowRight;
-    double pos = position;
     const double inc = increment;
+    double pos = position;
 
     int n = 0;
-    for (; n < count; ++n)
+    while (n < count)
     {
+#if defined(__SSE2__)
+        if (n + 4 <= count)
+        {
+            // Positions advance one addition at a time, exactly as sample by sample.
+            const double p1 = pos + inc, p2 = p1 + inc, p3 = p2 + inc;
+            const std::int64_t index[4] = { static_cast<std::int64_t>(pos), static_cast<std::int64_t>(p1),
+                                            static_cast<std::int64_t>(p2), static_cast<std::int64_t>(p3) };
+            if (index[0] >= directFrom && index[3] < directTo && index[3] >= directFrom && index[0] < directTo)
+            {
+                const __m128 f = _mm_set_ps(static_cast<float>(p3 - static_cast<double>(index[3])),
+                                            static_cast<float>(p2 - static_cast<double>(index[2])),
+                                            static_cast<float>(p1 - static_cast<double>(index[1])),
+                                            static_cast<float>(pos - static_cast<double>(index[0])));
+                _mm_storeu_ps(yLeft + n, catmullRom4(left, index, f));
+                if constexpr (Stereo)
+                    _mm_storeu_ps(yRight + n, catmullRom4(right, index, f));
+                n += 4;
+                // p1..p3 lie below directTo, so only the last step can wrap or stop.
+                pos = p3 + inc;
+                if constexpr (Looping)
+                {
+                    if (pos >= wrapAt)
+                        pos = std::fmod(pos - loopBase, loopLength) + loopBase;
+                }
+                else if (pos >= stopAt)
+                {
+                    active = false;
+                    break;
+                }
+                continue;
+            }
+        }
+#endif
         const auto i = static_cast<std::int64_t>(pos);
         const auto f = static_cast<float>(pos - static_cast<double>(i));
-        float yL, yR;
         if (i >= directFrom && i < directTo)
         {
             const T* p = left + i;
-            yL = catmullRom(static_cast<float>(p[-1]), static_cast<float>(p[0]), static_cast<float>(p[1]),
-                            static_cast<float>(p[2]), f);
+            yLeft[n] = catmullRom(static_cast<float>(p[-1]), static_cast<float>(p[0]), static_cast<float>(p[1]),
+                                  static_cast<float>(p[2]), f);
             if constexpr (Stereo)
             {
                 const T* q = right + i;
-                yR = catmullRom(static_cast<float>(q[-1]), static_cast<float>(q[0]), static_cast<float>(q[1]),
-                                static_cast<float>(q[2]), f);
+                yRight[n] = catmullRom(static_cast<float>(q[-1]), static_cast<float>(q[0]), static_cast<float>(q[1]),
+                                       static_cast<float>(q[2]), f);
             }
         }
         else
         {
-            yL = catmullRom(fetch(left, i - 1), fetch(left, i), fetch(left, i + 1), fetch(left, i + 2), f);
+            yLeft[n] = catmullRom(fetch(left, i - 1), fetch(left, i), fetch(left, i + 1), fetch(left, i + 2), f);
             if constexpr (Stereo)
-                yR = catmullRom(fetch(right, i - 1), fetch(right, i), fetch(right, i + 1), fetch(right, i + 2), f);
+                yRight[n] = catmullRom(fetch(right, i - 1), fetch(right, i), fetch(right, i + 1), fetch(right, i + 2), f);
         }
-
-        if constexpr (Filter)
-        {
-            if (filterReset)
-            {
-                ll = yL;
-                lr = Stereo ? yR : yL;
-                bl = br = 0.0f;
-                filterReset = false;
-            }
-            yL = lowPassTick(yL, bl, ll, fa1, fa2, fa3);
-            if constexpr (Stereo)
-                yR = lowPassTick(yR, br, lr, fa1, fa2, fa3);
-        }
-
-        if constexpr (Stereo)
-        {
-            outLeft[n] += amp[n] * yL * scale * gl;
-            outRight[n] += amp[n] * yR * scale * gr;
-        }
-        else
-        {
-            // Mono: both sides read the same value, and both filter states stay equal.
-            const float v = amp[n] * yL * scale;
-            outLeft[n] += v * gl;
-            outRight[n] += v * gr;
-        }
-
+        ++n;
         pos += inc;
         if constexpr (Looping)
         {
@@ -326,21 +376,201 @@ int Voice::renderSpan(const T* left, const T* right, float scale, const float* a
         else if (pos >= stopAt)
         {
             active = false;
-            ++n;
             break;
         }
     }
-
     position = pos;
+    return n;
+}
+
+template <typename T, bool Stereo, bool Looping, bool Filter>
+int Voice::renderSpan(const T* left, const T* right, float scale, const float* amp, float* outLeft,
+                      float* outRight, int count) noexcept
+{
+    alignas(16) float yLeft[chunkSize];
+    alignas(16) float yRight[Stereo ? chunkSize : 1];
+    const float gl = gainLeft, gr = gainRight;
+
     if constexpr (Filter)
     {
+        // The filter is one long dependency chain per channel. Interpolating a few samples
+        // ahead of it, in the same loop, lets the processor run that work in the chain's
+        // shadow.
+        constexpr int group = 16;
+        const float fa1 = a1, fa2 = a2, fa3 = a3;
+        float bl = bandLeft, ll = lowLeft, br = bandRight, lr = lowRight;
+        int n = 0;
+        while (n < count)
+        {
+            const int want = std::min(group, count - n);
+            const int got = interpolate<T, Stereo, Looping>(left, right, yLeft + n, yRight + (Stereo ? n : 0), want);
+            if (filterReset && got > 0)
+            {
+                ll = yLeft[n];
+                lr = Stereo ? yRight[n] : yLeft[n];
+                bl = br = 0.0f;
+                filterReset = false;
+            }
+            for (int j = n; j < n + got; ++j)
+            {
+                const float fl = lowPassTick(yLeft[j], bl, ll, fa1, fa2, fa3);
+                if constexpr (Stereo)
+                {
+                    const float fr = lowPassTick(yRight[j], br, lr, fa1, fa2, fa3);
+                    outLeft[j] += amp[j] * fl * scale * gl;
+                    outRight[j] += amp[j] * fr * scale * gr;
+                }
+                else
+                {
+                    // Mono: both sides read the same value, and both filter states stay equal.
+                    const float v = amp[j] * fl * scale;
+                    outLeft[j] += v * gl;
+                    outRight[j] += v * gr;
+                }
+            }
+            n += got;
+            if (!active)
+                break; // a one-shot ran out
+        }
         bandLeft = bl;
         lowLeft = ll;
         bandRight = Stereo ? br : bl;
         lowRight = Stereo ? lr : ll;
+        return n;
     }
-    return n;
+    else
+    {
+        const int n = interpolate<T, Stereo, Looping>(left, right, yLeft, yRight, count);
+        int j = 0;
+#if defined(__SSE2__)
+        const __m128 vs = _mm_set1_ps(scale), vl = _mm_set1_ps(gl), vr = _mm_set1_ps(gr);
+        for (; j + 4 <= n; j += 4)
+        {
+            const __m128 a = _mm_loadu_ps(amp + j);
+            const __m128 yl = _mm_loadu_ps(yLeft + j);
+            const __m128 yr = Stereo ? _mm_loadu_ps(yRight + j) : yl;
+            _mm_storeu_ps(outLeft + j, _mm_add_ps(_mm_loadu_ps(outLeft + j),
+                                                  _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(a, yl), vs), vl)));
+            _mm_storeu_ps(outRight + j, _mm_add_ps(_mm_loadu_ps(outRight + j),
+                                                   _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(a, yr), vs), vr)));
+        }
+#endif
+        for (; j < n; ++j)
+        {
+            const float yr = Stereo ? yRight[j] : yLeft[j];
+            outLeft[j] += amp[j] * yLeft[j] * scale * gl;
+            outRight[j] += amp[j] * yr * scale * gr;
+        }
+        return n;
+    }
 }
+
+int Voice::interpolateMono(float* y, int count) noexcept
+{
+    const Sample& s = *sample;
+    if (s.isFloat)
+    {
+        const float* d = s.floatData.data();
+        return looping ? interpolate<float, false, true>(d, d, y, y, count)
+                       : interpolate<float, false, false>(d, d, y, y, count);
+    }
+    const std::int16_t* d = s.int16();
+    return looping ? interpolate<std::int16_t, false, true>(d, d, y, y, count)
+                   : interpolate<std::int16_t, false, false>(d, d, y, y, count);
+}
+
+template <int N>
+void Voice::renderFilteredMonoGroup(Voice* const* group, float* outLeft, float* outRight, int numSamples) noexcept
+{
+    alignas(16) float amp[N][chunkSize];
+    alignas(16) float y[N][chunkSize];
+    float scale[N], gl[N], gr[N], c1[N], c2[N], c3[N], band[N], low[N];
+    int got[N];
+    for (int k = 0; k < N; ++k)
+    {
+        const Voice& v = *group[k];
+        scale[k] = v.dataScale();
+        gl[k] = v.gainLeft;
+        gr[k] = v.gainRight;
+        c1[k] = v.a1;
+        c2[k] = v.a2;
+        c3[k] = v.a3;
+    }
+
+    int done = 0;
+    while (done < numSamples)
+    {
+        const int chunk = std::min(chunkSize, numSamples - done);
+        int both = chunk, longest = 0;
+        bool anyEnded = false;
+        for (int k = 0; k < N; ++k)
+        {
+            Voice& v = *group[k];
+            const int audible = v.ampEnvelope.render(amp[k], chunk);
+            v.filterEnvelope.advance(audible);
+            got[k] = v.interpolateMono(y[k], audible);
+            if (audible < chunk)
+                v.active = false;
+            anyEnded = anyEnded || !v.active;
+            both = std::min(both, got[k]);
+            longest = std::max(longest, got[k]);
+
+            band[k] = v.bandLeft;
+            low[k] = v.lowLeft;
+            if (v.filterReset && got[k] > 0)
+            {
+                low[k] = y[k][0];
+                band[k] = 0.0f;
+                v.filterReset = false;
+            }
+        }
+
+        // Per output sample the voices add in group (pool) order, as one by one would.
+        float* l = outLeft + done;
+        float* r = outRight + done;
+        int j = 0;
+        for (; j < both; ++j)
+        {
+            for (int k = 0; k < N; ++k)
+            {
+                const float v = amp[k][j] * lowPassTick(y[k][j], band[k], low[k], c1[k], c2[k], c3[k]) * scale[k];
+                l[j] += v * gl[k];
+                r[j] += v * gr[k];
+            }
+        }
+        for (; j < longest; ++j)
+        {
+            for (int k = 0; k < N; ++k)
+            {
+                if (j >= got[k])
+                    continue;
+                const float v = amp[k][j] * lowPassTick(y[k][j], band[k], low[k], c1[k], c2[k], c3[k]) * scale[k];
+                l[j] += v * gl[k];
+                r[j] += v * gr[k];
+            }
+        }
+        for (int k = 0; k < N; ++k)
+        {
+            Voice& v = *group[k];
+            v.bandLeft = v.bandRight = band[k];
+            v.lowLeft = v.lowRight = low[k];
+        }
+
+        done += chunk;
+        if (anyEnded)
+        {
+            // Some finished inside this chunk; the rest go on one by one, still in order.
+            for (int k = 0; k < N; ++k)
+                if (group[k]->active && done < numSamples)
+                    group[k]->render(outLeft + done, outRight + done, numSamples - done);
+            return;
+        }
+    }
+}
+
+template void Voice::renderFilteredMonoGroup<2>(Voice* const*, float*, float*, int) noexcept;
+template void Voice::renderFilteredMonoGroup<3>(Voice* const*, float*, float*, int) noexcept;
+template void Voice::renderFilteredMonoGroup<4>(Voice* const*, float*, float*, int) noexcept;
 
 void Voice::renderReference(float* outLeft, float* outRight, int numSamples) noexcept
 {

@@ -46,6 +46,15 @@ public:
     void renderFloat(const float* left, const float* right, bool stereo, float scale,
                      float* outLeft, float* outRight, int numSamples) noexcept;
 
+    // True when this voice can join renderFilteredMonoGroup: mono data with the filter on.
+    bool isFilteredMono() const noexcept { return active && filterActive && sample != nullptr && sample->channels < 2; }
+
+    // Renders N (2..4) filtered mono voices together, with exactly the output of rendering
+    // them one after another: each filter is one long dependency chain, and independent
+    // chains in one loop overlap. group must list the voices in pool order (the sums keep it).
+    template <int N>
+    static void renderFilteredMonoGroup(Voice* const* group, float* outLeft, float* outRight, int numSamples) noexcept;
+
     // The same output computed the plain way, one sample at a time with the general fetch
     // rule. Kept to prove that the fast renderers never change a sample.
     void renderReference(float* outLeft, float* outRight, int numSamples) noexcept;
@@ -88,8 +97,14 @@ private:
     template <typename T, bool Stereo, bool Looping, bool Filter>
     int renderSpan(const T* left, const T* right, float scale, const float* amp, float* outLeft,
                    float* outRight, int count) noexcept;
+    template <typename T, bool Stereo, bool Looping>
+    int interpolate(const T* left, const T* right, float* yLeft, float* yRight, int count) noexcept;
 
     template <typename T>
     float fetch(const T* data, std::int64_t j) const noexcept;
+
+    // Mono data only: interpolated, unfiltered values of the next count samples.
+    int interpolateMono(float* y, int count) noexcept;
+    float dataScale() const noexcept { return sample->isFloat ? 1.0f : 1.0f / 32768.0f; }
 };
 } // namespace mvs

@@ -244,17 +244,48 @@ void VoicePool::renderVoices(juce::AudioBuffer<float>& buffer, int startSample, 
     if (startSample < 0 || numSamples < 1)
         return;
 
+    // Without flushing, a decay towards sustain 0 would stall on denormals and never end.
+    juce::ScopedNoDenormals noDenormals;
     updatePitch();
     float* left = buffer.getWritePointer(0, startSample); // also marks the buffer as not clear
     float* right = buffer.getNumChannels() > 1 ? buffer.getWritePointer(1, startSample) : left;
-    for (auto& v : voices)
+    for (size_t i = 0; i < voices.size(); ++i)
     {
+        Voice& v = voices[i];
         if (!v.active)
             continue;
         if constexpr (Reference)
+        {
             v.renderReference(left, right, numSamples);
+        }
         else
+        {
+            if (v.isFilteredMono())
+            {
+                // Group it with the next active voices while they are filtered mono too; a
+                // group's sums keep pool order, so the output is the same as one by one.
+                Voice* group[4] = { &v, nullptr, nullptr, nullptr };
+                int size = 1;
+                size_t next = i + 1;
+                while (size < 4)
+                {
+                    while (next < voices.size() && !voices[next].active)
+                        ++next;
+                    if (next >= voices.size() || !voices[next].isFilteredMono())
+                        break;
+                    group[size++] = &voices[next];
+                    i = next++;
+                }
+                switch (size)
+                {
+                    case 4: Voice::renderFilteredMonoGroup<4>(group, left, right, numSamples); continue;
+                    case 3: Voice::renderFilteredMonoGroup<3>(group, left, right, numSamples); continue;
+                    case 2: Voice::renderFilteredMonoGroup<2>(group, left, right, numSamples); continue;
+                    default: break;
+                }
+            }
             v.render(left, right, numSamples);
+        }
     }
     advanceVibrato(numSamples);
 }

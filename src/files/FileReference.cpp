@@ -42,13 +42,7 @@ std::unique_ptr<juce::InputStream> FileReference::createInputStream() const
             return resolver->createInputStream(bookmark);
         return nullptr;
     }
-    const auto file = fileFromStoredPath(path);
-    if (!isRegularFile(file))
-        return nullptr;
-    auto stream = std::make_unique<juce::FileInputStream>(file);
-    if (stream->failedToOpen())
-        return nullptr;
-    return stream;
+    return openRegularFile(fileFromStoredPath(path));
 }
 
 juce::int64 FileReference::sizeInBytes() const
@@ -79,7 +73,12 @@ juce::String FileReference::displayName() const
     if (fileName.isNotEmpty())
         return fileName;
     if (path.isNotEmpty())
-        return fileNamePart(path);
+    {
+        // The name of the normalised path: a trailing separator does not hide the last name.
+        const auto local = fileFromStoredPath(path);
+        return fileNamePart(local.getFullPathName().isNotEmpty() ? local.getFullPathName()
+                                                                 : path.trimCharactersAtEnd("/\\"));
+    }
     if (bookmark.isNotEmpty())
         if (auto resolver = getBookmarkResolver())
             return resolver->describe(bookmark).name;

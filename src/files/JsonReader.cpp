@@ -60,7 +60,8 @@ bool JsonReader::isWithinBounds(const juce::String& text)
             ++p;
             if (depth > 0 && levels[static_cast<size_t>(depth)].isObject && *skipSpaces(p) == ':')
             {
-                if (++levels[static_cast<size_t>(depth)].members > maxObjectMembers)
+                // An empty name can make no identifier; the parser would assert on it.
+                if (content.empty() || ++levels[static_cast<size_t>(depth)].members > maxObjectMembers)
                     return false;
                 keys.insert(content);
                 if (static_cast<int>(keys.size()) > maxDistinctKeys)
@@ -82,7 +83,13 @@ bool JsonReader::isWithinBounds(const juce::String& text)
         else if (c == '-' || isDigit(c))
         {
             if (c == '-')
+            {
+                // The parser takes the character after a minus as a digit unchecked: at the end
+                // of the text it would read past the terminator.
                 p = skipSpaces(p + 1);
+                if (!isDigit(*p))
+                    return false;
+            }
             if (countDigits(p) > maxIntegerDigits)
                 return false;
             if (*p == '.')

@@ -5,8 +5,9 @@
 namespace mvs
 {
 // Reads stored JSON (settings, library, presets, host state) that may be hostile. The library
-// parser recurses without a bound, overflows on long integers and grows quadratically with many
-// object keys, so a text is first checked against fixed bounds and refused when it exceeds them.
+// parser recurses without a bound, overflows on long integers, reads past the end after a lone
+// minus and grows quadratically with many object keys, so a text is first checked against fixed
+// bounds and refused when it exceeds them.
 // Every refusal or syntax error gives a void var; a good text gives its object or array.
 struct JsonReader
 {
@@ -16,7 +17,8 @@ struct JsonReader
     static constexpr int maxIntegerDigits = 18;   // an int64 never overflows while being read
     static constexpr int maxExponentDigits = 9;
 
-    // True when the text stays inside every bound above (it may still be malformed).
+    // True when the text stays inside every bound above, names no member with an empty key and
+    // has a digit after every minus outside strings (it may still be malformed).
     static bool isWithinBounds(const juce::String& text);
 
     static juce::var parse(const juce::String& text);

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <optional>
 #include <string>
 
 namespace mvs
@@ -10,6 +11,7 @@ namespace
 {
 constexpr int indentSize = 2;
 constexpr int maxDecimals = 15;
+constexpr int maxIntegerDigitsInFixedForm = 15;
 constexpr const char* lineEnd = "\r\n";
 
 void appendEscaped(std::string& out, const juce::String& text)
@@ -57,35 +59,54 @@ int countDecimals(std::string_view number)
     return static_cast<int>(end - point - 1);
 }
 
+size_t integerDigits(const std::string& number)
+{
+    const auto end = number.find_first_of(".eE");
+    const auto length = end == std::string::npos ? number.size() : end;
+    return number[0] == '-' ? length - 1 : length;
+}
+
 std::string formatDouble(double value)
 {
     if (!std::isfinite(value))
         return "null";
 
-    char buffer[64];
-    std::to_chars_result result {};
-    const auto asFloat = static_cast<float>(value);
-
     // A value that came from a float (every parameter and gain) is written in the shortest form
     // that reads back to the same float, so 0.01f stays "0.01" instead of its double expansion.
-    if (std::isfinite(asFloat) && static_cast<double>(asFloat) == value)
-    {
-        result = std::to_chars(buffer, buffer + sizeof(buffer), asFloat);
-    }
-    else
-    {
-        result = std::to_chars(buffer, buffer + sizeof(buffer), value);
-        const std::string_view shortest(buffer, static_cast<size_t>(result.ptr - buffer));
-        if (countDecimals(shortest) > maxDecimals)
-        {
-            const bool scientific = shortest.find_first_of("eE") != std::string_view::npos;
-            result = std::to_chars(buffer, buffer + sizeof(buffer), value,
-                                   scientific ? std::chars_format::scientific : std::chars_format::fixed,
-                                   maxDecimals);
-        }
-    }
+    // Whole numbers beyond 2^24 are written exactly instead: there the float's short form
+    // would read back as another whole number (2^53 as 9007199000000000).
+    const auto asFloat = static_cast<float>(value);
+    const bool fromFloat = std::isfinite(asFloat) && static_cast<double>(asFloat) == value
+                        && !(std::trunc(value) == value && std::abs(value) >= 16777216.0);
 
-    std::string text(buffer, result.ptr);
+    // Shortest form when no format is given; otherwise that format, shortest or to a precision.
+    const auto print = [&](std::optional<std::chars_format> format, int precision) {
+        char buffer[64];
+        std::to_chars_result result {};
+        const auto end = buffer + sizeof(buffer);
+        if (!format)
+            result = fromFloat ? std::to_chars(buffer, end, asFloat) : std::to_chars(buffer, end, value);
+        else if (precision >= 0)
+            result = std::to_chars(buffer, end, value, *format, precision);
+        else
+            result = fromFloat ? std::to_chars(buffer, end, asFloat, *format) : std::to_chars(buffer, end, value, *format);
+        return std::string(buffer, result.ptr);
+    };
+
+    auto text = print(std::nullopt, -1);
+    bool scientific = text.find_first_of("eE") != std::string::npos;
+
+    // Long integer parts go to exponent form: the reader refuses integer parts beyond 18 digits
+    // (the library parser would overflow on them), so the writer never produces them.
+    if (!scientific && integerDigits(text) > static_cast<size_t>(maxIntegerDigitsInFixedForm))
+    {
+        text = print(std::chars_format::scientific, -1);
+        scientific = true;
+    }
+    // The decimal cap applies to plain notation (0.1 + 0.2 is written "0.3"); an exponent form
+    // keeps its shortest exact mantissa, which rounding could push past the largest double.
+    if (!fromFloat && !scientific && countDecimals(text) > maxDecimals)
+        text = print(std::chars_format::fixed, maxDecimals);
 
     // Drop trailing zeros of a fixed precision mantissa ("0.300000000000000" -> "0.3").
     const auto exponentAt = text.find_first_of("eE");

@@ -12,8 +12,16 @@ juce::String fileNamePart(const juce::String& path)
 
 juce::File fileFromStoredPath(const juce::String& path)
 {
-    if (path.isEmpty() || path.containsChar('\\') || !juce::File::isAbsolutePath(path))
+    if (path.isEmpty() || !juce::File::isAbsolutePath(path))
         return {};
+#if ! JUCE_WINDOWS
+    // A backslash is a legal name character here once the path has begun with a '/'; before
+    // that it marks a path from Windows ("D:\\Sons", "~\\x"), which names nothing on this system.
+    const int slash = path.indexOfChar('/');
+    const int backslash = path.indexOfChar('\\');
+    if (backslash >= 0 && (slash < 0 || backslash < slash))
+        return {};
+#endif
     return juce::File(path);
 }
 
@@ -32,6 +40,16 @@ bool isRegularFile(const juce::File& file)
         return false;
     struct stat info {};
     return ::stat(file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+std::unique_ptr<juce::InputStream> openRegularFile(const juce::File& file)
+{
+    if (!isRegularFile(file))
+        return nullptr;
+    auto stream = std::make_unique<juce::FileInputStream>(file);
+    if (stream->failedToOpen())
+        return nullptr;
+    return stream;
 }
 
 std::int64_t modificationTimeMs(const juce::File& file)

@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
+#include <memory>
 
 namespace mvs
 {
@@ -18,6 +19,10 @@ bool pathsEqual(const juce::String& a, const juce::String& b);
 
 // True only for an existing regular file (not a folder, FIFO or device).
 bool isRegularFile(const juce::File& file);
+
+// A stream on an existing regular file, or null (folders open as empty streams on Linux,
+// and a FIFO would block the reader).
+std::unique_ptr<juce::InputStream> openRegularFile(const juce::File& file);
 
 // Last modification time in milliseconds since 1970 (sub-second precision); 0 when unknown.
 std::int64_t modificationTimeMs(const juce::File& file);

@@ -44,6 +44,7 @@ struct ContainerLayout
 {
     bool valid = true;
     std::int64_t dataStart = -1; // offset of the first audio byte, -1 unknown
+    bool mpegStart = false;      // begins with an ID3 tag or an MPEG audio frame header
 };
 
 std::uint32_t le32(const std::uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint32_t{p[3]} << 24); }
@@ -70,6 +71,7 @@ ContainerLayout inspectContainer(juce::InputStream& in)
         in.setPosition(start);
         return layout;
     }
+    layout.mpegStart = std::memcmp(head, "ID3", 3) == 0 || (head[0] == 0xFF && (head[1] & 0xE0) == 0xE0);
 
     const bool riff = std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WAVE", 4) == 0;
     const bool rf64 = std::memcmp(head, "RF64", 4) == 0 && std::memcmp(head + 8, "WAVE", 4) == 0;
@@ -163,6 +165,10 @@ bool SampleFileDecoder::open(std::unique_ptr<juce::InputStream> stream)
     std::int64_t length = reader->lengthInSamples;
     const auto bits = static_cast<int>(reader->bitsPerSample);
     const auto formatName = reader->getFormatName();
+    // The framework's MP3 reader finds "frames" in almost any bytes (WavPack, garbage);
+    // a real MP3 file starts with an ID3 tag or a frame header.
+    if (formatName == "MP3 file" && !layout.mpegStart)
+        return false;
     isPcm = formatName == "WAV file" || formatName == "AIFF file";
     truncated = false;
     if (isPcm)

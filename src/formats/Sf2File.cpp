@@ -1,6 +1,7 @@
 #include "formats/Sf2File.h"
 
 #include "files/PathUtils.h"
+#include "formats/LoadCancellation.h"
 #include "formats/RiffChunkWalker.h"
 #include "formats/Sf2RegionConverter.h"
 #include "formats/Sf2Zone.h"
@@ -99,10 +100,38 @@ void Sf2File::clearHeaders()
     presetOrder.clear();
 }
 
-LoadError Sf2File::open(const FileReference& file)
+namespace
+{
+// Nothing escapes a header read: allocation failures become outOfMemory, anything else corrupted,
+// and a failed read leaves no half-filled headers behind.
+template <typename Read, typename Reset>
+LoadError guardedHeaderRead(Read&& read, Reset&& reset)
 {
     try
     {
+        return read();
+    }
+    catch (const std::bad_alloc&)
+    {
+        reset();
+        return LoadError::outOfMemory;
+    }
+    catch (const std::length_error&)
+    {
+        reset();
+        return LoadError::outOfMemory;
+    }
+    catch (...)
+    {
+        reset();
+        return LoadError::corrupted;
+    }
+}
+} // namespace
+
+LoadError Sf2File::open(const FileReference& file)
+{
+    return guardedHeaderRead([&] {
         clearHeaders();
         stream.reset();
         mappedFile.reset();
@@ -144,47 +173,16 @@ LoadError Sf2File::open(const FileReference& file)
                 return LoadError::cannotOpen;
         }
         return readHeaders(std::move(source));
-    }
-    catch (const std::bad_alloc&)
-    {
-        clearHeaders();
-        return LoadError::outOfMemory;
-    }
-    catch (const std::length_error&)
-    {
-        clearHeaders();
-        return LoadError::outOfMemory;
-    }
-    catch (...)
-    {
-        clearHeaders();
-        return LoadError::corrupted;
-    }
+    }, [this] { clearHeaders(); });
 }
 
 LoadError Sf2File::openStream(std::unique_ptr<juce::InputStream> source)
 {
-    try
-    {
+    return guardedHeaderRead([&] {
         clearHeaders();
         mappedFile.reset();
         return readHeaders(std::move(source));
-    }
-    catch (const std::bad_alloc&)
-    {
-        clearHeaders();
-        return LoadError::outOfMemory;
-    }
-    catch (const std::length_error&)
-    {
-        clearHeaders();
-        return LoadError::outOfMemory;
-    }
-    catch (...)
-    {
-        clearHeaders();
-        return LoadError::corrupted;
-    }
+    }, [this] { clearHeaders(); });
 }
 
 LoadError Sf2File::readHeaders(std::unique_ptr<juce::InputStream> source)
@@ -507,6 +505,8 @@ LoadError Sf2File::build(int presetIndex, std::shared_ptr<Instrument>& output, s
     Sf2Zone presetGlobal;
     for (std::size_t pb = presetBagBegin; pb < presetBagEnd; ++pb)
     {
+        if (loadCancellationRequested())
+            return LoadError::cancelled;
         const Sf2Zone own = collectZone(presetBags, presetGenerators, pb, steps);
         if (!own.has(instrument))
         {
@@ -579,7 +579,7 @@ LoadError Sf2File::build(int presetIndex, std::shared_ptr<Instrument>& output, s
     const std::int64_t sampleWords = sampleDataSize / 2;
     for (const auto headerIndexOfSample : order)
     {
-        if (juce::Thread::currentThreadShouldExit())
+        if (loadCancellationRequested())
             return LoadError::cancelled;
 
         const auto& h = sampleHeaders[static_cast<size_t>(headerIndexOfSample)];

@@ -66,7 +66,7 @@ public:
     static constexpr std::int64_t maximumHydraBytes = 67108864;
     // Bounds on one build, far above any real preset, so hostile zone tables cannot make it
     // run or allocate without end: zones and generators visited, and regions made.
-    static constexpr std::int64_t maximumBuildSteps = std::int64_t { 1 } << 26;
+    static constexpr std::int64_t maximumBuildSteps = std::int64_t { 1 } << 24;
     static constexpr std::int64_t maximumRegions = std::int64_t { 1 } << 18;
 
     Sf2File() = default;
@@ -83,6 +83,8 @@ public:
 
     // Builds preset `presetIndex` (a position in `presets`). `output` is reset first and set
     // only on success. `budget` limits the bytes copied into memory; mapped samples are free.
+    // Codes: ok, cannotOpen, corrupted, readFailed, unsupported, presetNotFound, noSamples,
+    // tooLarge, outOfMemory, and cancelled when the loader withdraws the job.
     LoadError buildInstrument(int presetIndex, std::shared_ptr<Instrument>& output, std::int64_t budget);
 
     std::unique_ptr<juce::InputStream> stream;

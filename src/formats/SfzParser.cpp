@@ -145,9 +145,6 @@ LoadError SfzParser::load(const FileReference& reference, SfzDocument& document)
         if (baseDir.isEmpty() && treeBm.isEmpty())
             document.warnings.add("Pasta do SFZ desconhecida: importe a pasta inteira para que os samples sejam encontrados.");
 
-        parser.baseDirectory = baseDir;
-        parser.treeBookmark = treeBm;
-        parser.treeDirectory = {};
         parser.parse(text, baseDir, treeBm, {}, 0);
         parser.flushRegion();
 
@@ -180,7 +177,10 @@ void SfzParser::addWarning(const juce::String& text)
 void SfzParser::parse(const juce::String& text, const juce::String& baseDir, const juce::String& treeBm,
                       const juce::String& treeDir, int depth)
 {
-    juce::ignoreUnused(baseDir, treeBm, treeDir); // the members carry them (set by the caller)
+    // This file's folders, recorded into each region at its <region> header.
+    baseDirectory = baseDir;
+    treeBookmark = treeBm;
+    treeDirectory = treeDir;
     const std::string source = withoutBlockComments(text.toStdString());
 
     size_t pos = 0;
@@ -253,6 +253,7 @@ void SfzParser::handleDefine(const juce::String& lineText)
     if (name.empty())
         return;
     defines[toJuce(name)] = toJuce(unquoted(trimmed(tokens[1])));
+    macroListStale = true;
 }
 
 bool SfzParser::expandMacros(juce::String& lineText)
@@ -260,35 +261,63 @@ bool SfzParser::expandMacros(juce::String& lineText)
     if (macroWork > maxMacroWork)
         return true; // budget spent on hostile input: later lines are taken as written
 
-    std::string line = lineText.toStdString();
-    for (const auto& [nameText, valueText] : defines)
+    const auto byteSet = [](const std::string& text, std::uint64_t (&set)[4]) {
+        set[0] = set[1] = set[2] = set[3] = 0;
+        for (const char c : text)
+        {
+            const auto b = static_cast<unsigned char>(c);
+            set[b >> 6] |= std::uint64_t{1} << (b & 63);
+        }
+    };
+
+    if (macroListStale)
     {
-        const char* name = nameText.toRawUTF8();
-        const size_t nameLength = nameText.getNumBytesAsUTF8();
-        macroWork += static_cast<std::int64_t>(line.size() + nameLength);
+        macroList.clear();
+        for (const auto& [name, value] : defines)
+        {
+            Macro m;
+            m.name = name.toStdString();
+            m.value = value.toStdString();
+            byteSet(m.name, m.bytes);
+            macroList.push_back(std::move(m));
+        }
+        macroListStale = false;
+    }
+
+    std::string line = lineText.toStdString();
+    std::uint64_t lineBytes[4];
+    byteSet(line, lineBytes);
+    for (const auto& macro : macroList)
+    {
+        // A name with a byte the line lacks cannot occur in it.
+        ++macroWork;
+        if ((macro.bytes[0] & ~lineBytes[0]) != 0 || (macro.bytes[1] & ~lineBytes[1]) != 0
+            || (macro.bytes[2] & ~lineBytes[2]) != 0 || (macro.bytes[3] & ~lineBytes[3]) != 0)
+            continue;
+        macroWork += static_cast<std::int64_t>(line.size() + macro.name.size());
         if (macroWork > maxMacroWork)
             break;
-        auto hit = line.find(name, 0, nameLength);
+        auto hit = line.find(macro.name);
         if (hit == std::string::npos)
             continue;
 
-        const std::string value = valueText.toStdString();
         std::string replaced;
         replaced.reserve(line.size());
         size_t from = 0;
         while (hit != std::string::npos)
         {
             replaced.append(line, from, hit - from);
-            replaced.append(value);
+            replaced.append(macro.value);
             if (replaced.size() > static_cast<size_t>(maxExpandedLineLength))
                 return false;
-            from = hit + nameLength;
-            hit = line.find(name, from, nameLength);
+            from = hit + macro.name.size();
+            hit = line.find(macro.name, from);
         }
         replaced.append(line, from, std::string::npos);
         if (replaced.size() > static_cast<size_t>(maxExpandedLineLength))
             return false;
         line = std::move(replaced);
+        byteSet(line, lineBytes);
     }
     lineText = toJuce(line);
     return true;
@@ -465,8 +494,6 @@ void SfzParser::handleInclude(const juce::String& lineText, int depth)
 
     const auto savedBase = baseDirectory;
     const auto savedTreeDir = treeDirectory;
-    baseDirectory = includedBase;
-    treeDirectory = includedTreeDir;
     parse(text, includedBase, treeBookmark, includedTreeDir, depth + 1);
     flushRegion();
     baseDirectory = savedBase;

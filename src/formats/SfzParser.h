@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace mvs
@@ -25,8 +26,8 @@ public:
     static constexpr int maxIncludeFiles = 512;                         // per load
     static constexpr int maxIncludeDepth = 8;
     static constexpr int maxExpandedLineLength = 1024 * 1024;           // after #define replacement
-    static constexpr std::int64_t maxMacroWork = std::int64_t{1} << 31; // bytes scanned by replacement
-    static constexpr std::int64_t maxOpcodeEntries = 4 * 1024 * 1024;   // regions + their opcodes
+    static constexpr std::int64_t maxMacroWork = std::int64_t{1} << 27; // bytes scanned by replacement
+    static constexpr std::int64_t maxOpcodeEntries = 2 * 1024 * 1024;   // regions + their opcodes
     static constexpr int maxParserWarnings = 10000;
 
     //==============================================================================
@@ -102,6 +103,13 @@ private:
     SfzOpcodeMap globalOpcodes, masterOpcodes, groupOpcodes, regionOpcodes;
     juce::String defaultPath, baseDirectory, treeBookmark, treeDirectory;
     std::map<juce::String, juce::String, SfzByteOrder> defines;
+    struct Macro
+    {
+        std::string name, value;  // UTF-8
+        std::uint64_t bytes[4]{}; // the set of byte values in the name
+    };
+    std::vector<Macro> macroList; // defines in replacement order
+    bool macroListStale = false;
     bool regionPending = false;
 
     // Recorded at the <region> header.

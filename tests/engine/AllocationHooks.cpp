@@ -1,10 +1,12 @@
-// Replaces the global allocation functions of this test binary so that AllocationCounter
-// can prove the render paths never touch the heap. Everything still goes to malloc/free,
-// so the sanitizers keep seeing every block.
+// Global allocation operators for this test binary, counting through AllocationCounter.
+// Everything still goes to malloc/free, so the sanitizers keep seeing every block.
 #include "support/AllocationCounter.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <new>
+
+const bool mvs::test::AllocationCounter::allocationHooksInstalled = true;
 
 namespace
 {
@@ -19,9 +21,9 @@ void* allocate(std::size_t size)
 void* allocateAligned(std::size_t size, std::align_val_t alignment)
 {
     mvs::test::AllocationCounter::noteAllocation();
-    const auto a = static_cast<std::size_t>(alignment);
-    const std::size_t rounded = ((size == 0 ? 1 : size) + a - 1) / a * a;
-    if (void* p = std::aligned_alloc(a, rounded))
+    const auto a = std::max<std::size_t>(static_cast<std::size_t>(alignment), sizeof(void*));
+    const auto rounded = (size + a - 1) / a * a;
+    if (void* p = std::aligned_alloc(a, rounded == 0 ? a : rounded))
         return p;
     throw std::bad_alloc();
 }
@@ -33,11 +35,6 @@ void release(void* p) noexcept
     mvs::test::AllocationCounter::noteDeallocation();
     std::free(p);
 }
-
-[[maybe_unused]] const bool hooksMarked = [] {
-    mvs::test::AllocationCounter::markHooksInstalled();
-    return true;
-}();
 } // namespace
 
 void* operator new(std::size_t size) { return allocate(size); }

@@ -43,6 +43,7 @@ struct Rendered
 
 Rendered render(Voice& v, int n)
 {
+    juce::ScopedNoDenormals noDenormals;
     Rendered out { std::vector<float>(static_cast<size_t>(n)), std::vector<float>(static_cast<size_t>(n)) };
     v.render(out.left.data(), out.right.data(), n);
     return out;

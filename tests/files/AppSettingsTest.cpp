@@ -1,4 +1,5 @@
 #include "files/AppSettings.h"
+#include "files/JsonWriter.h"
 
 #include "support/FileSizeLimit.h"
 #include "support/TestPaths.h"
@@ -318,5 +319,69 @@ TEST(AppSettings, FailedSaveReturnsFalseAndKeepsTheOldFile)
     }
     EXPECT_EQ(rawText(file), before);
     EXPECT_EQ(temp.get().getNumberOfChildFiles(juce::File::findFiles), 2) << "no temporary file is left behind";
+}
+} // namespace
+
+namespace
+{
+juce::String valuesText(const AppSettings& settings)
+{
+    auto* object = new juce::DynamicObject();
+    const juce::var holder(object);
+    for (const auto& entry : settings.getValues())
+        object->setProperty(entry.name, entry.value);
+    return mvs::JsonWriter::toSingleLine(holder);
+}
+
+// Seeded byte mutations of a real settings file: every one loads (as an empty store or as
+// whatever it still says) without a crash, and what loaded survives a save and a reload.
+TEST(AppSettings, MutatedFilesNeverCrashAndLoadConsistently)
+{
+    mvs::test::TempFolder temp;
+    const auto file = temp.child("settings.json");
+    {
+        AppSettings settings(file);
+        settings.setValue("midi.ccMap", "[{\"target\": \"layer1_volume\", \"cc\": 7}]");
+        settings.setValue("pads.volume", -6.5);
+        settings.setValue("transpose", -2);
+        settings.setValue("list", juce::Array<juce::var> { 1, juce::var(new juce::DynamicObject()), "x" });
+        settings.addRecentFile(temp.child("Piano.sf2"));
+        ASSERT_TRUE(settings.save());
+    }
+    juce::MemoryBlock original;
+    ASSERT_TRUE(file.loadFileAsData(original));
+    const char inserts[] = { '[', ']', '{', '}', '"', '\\', '-', '9', 'e', ':', ',', '\0', '\x80', '\xff' };
+
+    juce::Random random(20240521);
+    int loaded = 0;
+    for (int round = 0; round < 2000; ++round)
+    {
+        juce::MemoryBlock bytes(original);
+        for (int edits = 1 + random.nextInt(4); --edits >= 0;)
+        {
+            const auto at = static_cast<size_t>(random.nextInt(static_cast<int>(bytes.getSize())));
+            switch (random.nextInt(4))
+            {
+                case 0: bytes[at] = static_cast<char>(random.nextInt(256)); break;
+                case 1: bytes.insert(&inserts[random.nextInt(static_cast<int>(sizeof(inserts)))], 1, at); break;
+                case 2: bytes.removeSection(at, 1 + static_cast<size_t>(random.nextInt(8))); break;
+                default: bytes.setSize(at + 1); break;
+            }
+            if (bytes.getSize() == 0)
+                bytes.append("{", 1);
+        }
+        ASSERT_TRUE(file.replaceWithData(bytes.getData(), bytes.getSize()));
+        AppSettings settings(file);
+        if (settings.getValues().isEmpty() && settings.getRecentFiles().isEmpty() && settings.getSearchDirectories().isEmpty())
+            continue; // refused as a whole: nothing to carry over
+        ++loaded;
+        AppSettings unchanged(file);
+        ASSERT_TRUE(settings.save());
+        AppSettings reloaded(file);
+        ASSERT_EQ(reloaded.getRecentFiles(), unchanged.getRecentFiles()) << round;
+        ASSERT_EQ(reloaded.getSearchDirectories(), unchanged.getSearchDirectories()) << round;
+        ASSERT_EQ(valuesText(reloaded), valuesText(unchanged)) << round;
+    }
+    EXPECT_GT(loaded, 0) << "some mutations leave a readable file";
 }
 } // namespace

@@ -49,6 +49,11 @@ TEST(JsonReader, RefusesTextsBeyondItsBoundsBeforeParsing)
         { "19 integer digits", "[1234567890123456789]", false },
         { "19 digits after a minus and spaces", "[-  1234567890123456789]", false },
         { "long integer part before a fraction", "[1234567890123456789.5]", false },
+        { "a minus at the very end", "[-", false },
+        { "a minus before spaces and the end", "[1, -  ", false },
+        { "a minus before a letter", "[-x12345678901234567]", false },
+        { "a minus before a point", "[-.5]", false },
+        { "a minus inside a string", "[\"-\", \"a-b\"]", true },
         { "a long fraction", "[0." + juce::String::repeatedString("7", 400) + "]", true },
         { "9 exponent digits", "[1e123456789]", true },
         { "10 exponent digits", "[1e-1234567890]", false },
@@ -57,6 +62,8 @@ TEST(JsonReader, RefusesTextsBeyondItsBoundsBeforeParsing)
         { "513 members", objectWithKeys(513, "k"), false },
         { "4096 distinct keys", arrayOfObjects(8, 512), true },
         { "4097 distinct keys", "[" + arrayOfObjects(8, 512) + ", {\"extra\": 1}]", false },
+        { "an empty key", "{\"a\": {\"\": 1}}", false },
+        { "an empty string value", "{\"a\": \"\"}", true },
         { "repeated key names count once", "[" + juce::String::repeatedString("{\"name\": 1, \"size\": 2}, ", 5000) + "{}]", true },
     };
     for (const auto& c : cases)

@@ -1,3 +1,4 @@
+#include "files/JsonReader.h"
 #include "files/JsonWriter.h"
 
 #include <gtest/gtest.h>
@@ -36,6 +37,10 @@ TEST(JsonWriter, WritesScalarsInTheirShortestReadableForm)
         { "a third as a double", juce::var(1.0 / 3.0), "0.333333333333333" },
         { "double that is not a float", juce::var(0.123456789012), "0.123456789012" },
         { "large double", juce::var(1.0e20), "1e+20" },
+        { "long integer part goes to exponent form", juce::var(1.2345678901234567e18), "1.2345678901234568e+18" },
+        { "a whole float beyond 2^24 is written exactly", juce::var(9007199254740992.0), "9.007199254740992e+15" },
+        { "tiny doubles keep their exact exponent form", juce::var(1.2345678901234566e-7), "1.2345678901234566e-07" },
+        { "fifteen integer digits stay plain", juce::var(123456789012345.0), "123456789012345.0" },
         { "not a number", juce::var(std::numeric_limits<double>::quiet_NaN()), "null" },
         { "infinity", juce::var(std::numeric_limits<double>::infinity()), "null" },
         { "int", juce::var(-42), "-42" },
@@ -54,25 +59,36 @@ TEST(JsonWriter, WritesScalarsInTheirShortestReadableForm)
     }
 }
 
+juce::var readBackSingle(const juce::var& value)
+{
+    // Through the bounded reader: the writer must never write what the reader refuses.
+    return mvs::JsonReader::parse("[" + JsonWriter::toSingleLine(value) + "]")[0];
+}
+
 TEST(JsonWriter, NumbersReadBackWithTheirTypeAndValue)
 {
-    const float floats[] = { 0.01f, -6.0f, 0.5f, 1.0e-7f, 3.4e38f, 1.17549435e-38f, 20000.0f, 0.3333333f };
+    const float floats[] = { 0.01f, -6.0f, 0.5f, 1.0e-7f, 3.4e38f, 1.17549435e-38f, 1.0e-45f, 20000.0f, 0.3333333f, 1.0e18f };
     for (const float f : floats)
     {
-        const auto parsed = juce::JSON::parse("[" + JsonWriter::toSingleLine(juce::var(static_cast<double>(f))) + "]")[0];
+        const auto parsed = readBackSingle(static_cast<double>(f));
         ASSERT_TRUE(parsed.isDouble()) << f;
         EXPECT_EQ(static_cast<float>(static_cast<double>(parsed)), f);
     }
-    const double doubles[] = { 0.123456789012, 123456.789, -1.0e-300, 1.0e300, 44100.0 };
+    // Plain doubles keep at most 15 decimals, so they read back to within that precision.
+    const double doubles[] = { 0.123456789012, 123456.789, -1.0e-300, 1.0e300, 44100.0, 1.2345678901234567e18,
+                               9007199254740993.0, std::numeric_limits<double>::max(), std::numeric_limits<double>::lowest(),
+                               std::numeric_limits<double>::min(), 0.1 + 0.2, -2.0 / 3.0 };
     for (const double d : doubles)
     {
-        const auto parsed = juce::JSON::parse("[" + JsonWriter::toSingleLine(juce::var(d)) + "]")[0];
+        const auto parsed = readBackSingle(d);
         ASSERT_TRUE(parsed.isDouble()) << d;
-        EXPECT_DOUBLE_EQ(static_cast<double>(parsed), d);
+        EXPECT_NEAR(static_cast<double>(parsed), d, std::abs(d) * 1.0e-14) << d;
     }
-    const auto big = juce::JSON::parse("[" + JsonWriter::toSingleLine(juce::var(static_cast<juce::int64>(1) << 40)) + "]")[0];
+    const auto big = readBackSingle(static_cast<juce::int64>(1) << 40);
     EXPECT_TRUE(big.isInt64());
     EXPECT_EQ(static_cast<juce::int64>(big), static_cast<juce::int64>(1) << 40);
+    const auto largest = readBackSingle(std::numeric_limits<juce::int64>::max() / 10); // 18 digits
+    EXPECT_EQ(static_cast<juce::int64>(largest), std::numeric_limits<juce::int64>::max() / 10);
 }
 
 TEST(JsonWriter, TextStaysUtf8WithOnlyTheEscapesJsonRequires)

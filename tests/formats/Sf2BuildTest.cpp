@@ -1,3 +1,4 @@
+#include "formats/LoadCancellation.h"
 #include "formats/Sf2File.h"
 #include "formats/Sf2TestSupport.h"
 #include "support/TestPaths.h"
@@ -299,6 +300,15 @@ TEST(Sf2Build, BuildErrors)
         EXPECT_EQ(out, nullptr) << c.what;
     }
 
+    // A load the loader no longer wants gives up between zones and samples.
+    {
+        std::atomic<bool> stop { true };
+        const CancelToken token(&stop, nullptr, 0);
+        const ScopedLoadCancellation scope(token);
+        EXPECT_EQ(test::buildFirst(Sf2Writer::singleSample(), out), LoadError::cancelled);
+        EXPECT_EQ(out, nullptr);
+    }
+
     // A compressed sample that no region of this preset uses does not stop the build.
     auto w = Sf2Writer::singleSample();
     auto packed = w.samples[0];
@@ -403,7 +413,7 @@ TEST(Sf2Build, HostileZoneTablesAreBounded)
 {
     const struct { int presetZones, instrumentZones; bool overlapping; LoadError code; } cases[] = {
         // Every pair visited, none kept: bounded by the step limit.
-        { 9000, 9000, false, LoadError::tooLarge },
+        { 4200, 4200, false, LoadError::tooLarge },
         // Every pair kept: bounded by the region limit.
         { 600, 600, true, LoadError::tooLarge },
         // Large but within both bounds.

@@ -1,19 +1,20 @@
 #pragma once
 
 #include "formats/Sf2File.h"
+#include "support/LogCapture.h"
 #include "support/Sf2Writer.h"
 
 #include <juce_core/juce_core.h>
 
 #include <memory>
-#include <mutex>
 #include <set>
 
 namespace mvs::test
 {
 inline std::unique_ptr<juce::InputStream> memoryStream(const juce::MemoryBlock& bytes)
 {
-    return std::make_unique<juce::MemoryInputStream>(bytes, true);
+    // By pointer: JUCE's MemoryBlock copy passes null to memcpy for an empty block.
+    return std::make_unique<juce::MemoryInputStream>(bytes.getData(), bytes.getSize(), true);
 }
 
 inline LoadError openBytes(Sf2File& file, const juce::MemoryBlock& bytes)
@@ -50,7 +51,7 @@ inline bool isSf2Code(LoadError code)
 class UnknownLengthStream : public juce::InputStream
 {
 public:
-    explicit UnknownLengthStream(juce::MemoryBlock data) : inner(std::move(data), true) {}
+    explicit UnknownLengthStream(const juce::MemoryBlock& data) : inner(data.getData(), data.getSize(), true) {}
     juce::int64 getTotalLength() override { return -1; }
     bool isExhausted() override { return inner.isExhausted(); }
     int read(void* dest, int n) override { return inner.read(dest, n); }
@@ -65,8 +66,8 @@ private:
 class FailingStream : public juce::InputStream
 {
 public:
-    FailingStream(juce::MemoryBlock data, juce::int64 failFrom, juce::int64 failTo)
-        : inner(std::move(data), true), from(failFrom), to(failTo)
+    FailingStream(const juce::MemoryBlock& data, juce::int64 failFrom, juce::int64 failTo)
+        : inner(data.getData(), data.getSize(), true), from(failFrom), to(failTo)
     {
     }
     juce::int64 getTotalLength() override { return inner.getTotalLength(); }
@@ -87,29 +88,4 @@ private:
     juce::int64 from, to;
 };
 
-// Collects the log lines written while it lives.
-class LogCapture : public juce::Logger
-{
-public:
-    LogCapture() : previous(juce::Logger::getCurrentLogger()) { juce::Logger::setCurrentLogger(this); }
-    ~LogCapture() override { juce::Logger::setCurrentLogger(previous); }
-
-    juce::StringArray lines() const
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        return collected;
-    }
-
-protected:
-    void logMessage(const juce::String& message) override
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        collected.add(message);
-    }
-
-private:
-    juce::Logger* previous;
-    mutable std::mutex mutex;
-    juce::StringArray collected;
-};
 } // namespace mvs::test

@@ -9,6 +9,14 @@
 #include <memory>
 #include <ostream>
 
+namespace juce
+{
+inline void PrintTo(const StringArray& lines, std::ostream* os)
+{
+    *os << "[" << lines.joinIntoString(" | ").toStdString() << "]";
+}
+} // namespace juce
+
 namespace mvs
 {
 inline void PrintTo(LoadError code, std::ostream* os) { *os << loadErrorName(code).toStdString(); }

@@ -2,6 +2,7 @@
 
 #include "files/AppSettings.h"
 #include "session/ParameterHandles.h"
+#include "support/BareProcessor.h"
 #include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
@@ -10,27 +11,7 @@ namespace mvs
 {
 namespace
 {
-struct ParameterHost : juce::AudioProcessor
-{
-    ParameterHost() { handles = createAndAddParameters(*this); }
-    const juce::String getName() const override { return "host"; }
-    void prepareToPlay(double, int) override {}
-    void releaseResources() override {}
-    void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0; }
-    bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return {}; }
-    void changeProgramName(int, const juce::String&) override {}
-    void getStateInformation(juce::MemoryBlock&) override {}
-    void setStateInformation(const void*, int) override {}
-    ParameterHandles handles;
-};
+using ParameterHost = test::BareProcessor;
 
 struct MidiLearnFixture : ::testing::Test
 {

@@ -1,6 +1,8 @@
 #include "session/ParameterHandles.h"
 #include "session/ParameterTexts.h"
 
+#include "support/BareProcessor.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,31 +10,7 @@
 
 namespace
 {
-// The smallest processor that can own parameters; the real one adds the engine.
-class BareProcessor : public juce::AudioProcessor
-{
-public:
-    BareProcessor() { handles = mvs::createAndAddParameters(*this); }
-
-    const juce::String getName() const override { return "bare"; }
-    void prepareToPlay(double, int) override {}
-    void releaseResources() override {}
-    void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return {}; }
-    void changeProgramName(int, const juce::String&) override {}
-    void getStateInformation(juce::MemoryBlock&) override {}
-    void setStateInformation(const void*, int) override {}
-
-    mvs::ParameterHandles handles;
-};
+using mvs::test::BareProcessor;
 
 juce::RangedAudioParameter* ranged(juce::AudioProcessorParameter* p)
 {

@@ -48,6 +48,7 @@ juce::StringPairArray aiffInstrumentMetadata(int baseNote, juce::int64 loopStart
 bool writeAudioFile(juce::AudioFormat& format, const juce::File& file, const juce::AudioBuffer<float>& buffer,
                     double sampleRate, int bitsPerSample, const juce::StringPairArray& metadata, int qualityOption)
 {
+    file.getParentDirectory().createDirectory();
     file.deleteFile();
     auto stream = file.createOutputStream();
     if (stream == nullptr)
