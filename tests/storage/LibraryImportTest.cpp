@@ -212,7 +212,9 @@ TEST_F(LibraryFixture, RealFilesImport)
         EXPECT_FALSE(e.id.isEmpty());
         EXPECT_TRUE(e.folder.startsWith("testdata")) << e.folder;
         if (e.name == "VintageDreamsWaves-v2" && e.format == 1 && e.file.fileName.endsWith(".sf2"))
+        {
             EXPECT_EQ(e.instruments.size(), 136u);
+        }
     }
     const auto count = lib.entries.size();
     auto again = lib.importFolder(test::testDataDir());
