@@ -141,3 +141,98 @@ TEST(SessionAuditionConcurrency, AuditionSilencesTheLayersAndPendingNotesDieWith
     mvs::test::pumpMessagesFor(600);
     SUCCEED();
 }
+
+namespace
+{
+struct PostedEvent
+{
+    mvs::EngineEvent event;
+    juce::uint32 atMs;
+};
+
+// The events the controller posted, read straight from the engine's queue (nothing renders).
+void drainInto(SessionRig& rig, std::vector<PostedEvent>& out, juce::uint32 startMs)
+{
+    mvs::EngineEvent e;
+    while (rig.processor->engine.eventFifo.pop(e))
+        out.push_back({ e, juce::Time::getMillisecondCounter() - startMs });
+}
+
+int countKind(const std::vector<PostedEvent>& events, size_t from, mvs::EngineEventKind kind)
+{
+    int n = 0;
+    for (size_t i = from; i < events.size(); ++i)
+        n += events[i].event.kind == kind ? 1 : 0;
+    return n;
+}
+} // namespace
+
+TEST(SessionAuditionConcurrency, PhraseEventsAndANewPhraseCancellingTheOld)
+{
+    using Kind = mvs::EngineEventKind;
+    SessionRig rig;
+    const auto font = writeSoundFont(rig.child("Font.sf2"), { "Font" });
+    rig.session().audition(FileReference(font), 0, "Font", false);
+    ASSERT_TRUE(mvs::test::pumpMessagesUntil([&] { return rig.session().auditionState == Audition::playing; }));
+    mvs::EngineEvent e;
+    while (rig.processor->engine.eventFifo.pop(e)) {} // the audition start's silence
+
+    std::vector<PostedEvent> events;
+    const auto start = juce::Time::getMillisecondCounter();
+    rig.session().playAuditionPhrase();
+    mvs::test::pumpMessagesUntil([&] { drainInto(rig, events, start); return events.size() >= 9; }, 5000);
+    ASSERT_EQ(events.size(), 9u);
+
+    // Silence for every layer first, then the four notes and their ends, audition-only.
+    EXPECT_EQ(events[0].event.kind, Kind::AllNotesOff);
+    EXPECT_TRUE(events[0].event.anyChannel);
+    EXPECT_FALSE(events[0].event.auditionOnly);
+    const int notes[] = { 60, 64, 67, 72 };
+    const juce::uint32 due[] = { 0, 160, 320, 480 };
+    for (int i = 0; i < 4; ++i)
+    {
+        const auto& on = events[static_cast<size_t>(1 + i)];
+        EXPECT_EQ(on.event.kind, Kind::NoteOn);
+        EXPECT_EQ(on.event.number, notes[i]);
+        EXPECT_EQ(on.event.value, 96);
+        EXPECT_EQ(on.event.channel, 1);
+        EXPECT_TRUE(on.event.auditionOnly);
+        EXPECT_TRUE(on.event.anyChannel);
+        EXPECT_GE(on.atMs + 20, due[i]); // never early (timer granularity aside)
+        const auto& off = events[static_cast<size_t>(5 + i)];
+        EXPECT_EQ(off.event.kind, Kind::NoteOff);
+        EXPECT_EQ(off.event.number, notes[i]);
+        EXPECT_TRUE(off.event.auditionOnly);
+        EXPECT_GE(off.atMs + 20, 1500u);
+    }
+
+    // A new phrase after the second note: nothing of the first follows its silence.
+    events.clear();
+    const auto again = juce::Time::getMillisecondCounter();
+    rig.session().playAuditionPhrase();
+    mvs::test::pumpMessagesUntil([&] { drainInto(rig, events, again); return countKind(events, 0, Kind::NoteOn) >= 2; }, 5000);
+    rig.session().playAuditionPhrase();
+    mvs::test::pumpMessagesFor(1800);
+    drainInto(rig, events, again);
+    size_t secondSilence = 0;
+    for (size_t i = 1; i < events.size(); ++i)
+        if (events[i].event.kind == Kind::AllNotesOff)
+            secondSilence = i;
+    ASSERT_GT(secondSilence, 0u);
+    EXPECT_EQ(countKind(events, secondSilence, Kind::NoteOn), 4);
+    EXPECT_EQ(countKind(events, secondSilence, Kind::NoteOff), 4);
+    EXPECT_EQ(countKind(events, 0, Kind::NoteOff), 4); // the first phrase's ends never came
+
+    // A stop in the middle: the silence goes out and nothing after it.
+    events.clear();
+    rig.session().playAuditionPhrase();
+    mvs::test::pumpMessagesFor(200);
+    rig.session().stopAudition();
+    drainInto(rig, events, again);
+    const auto beforeWait = events.size();
+    ASSERT_GT(beforeWait, 0u);
+    EXPECT_EQ(events.back().event.kind, Kind::AllNotesOff);
+    mvs::test::pumpMessagesFor(1500);
+    drainInto(rig, events, again);
+    EXPECT_EQ(events.size(), beforeWait);
+}
