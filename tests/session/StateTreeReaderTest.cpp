@@ -135,6 +135,10 @@ TEST(StateTreeReader, RefusesLyingCountsAndLengths)
         { "double with long payload", { 10, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0 } },
         { "array claims a million items", { 5, 7, 3, 0x40, 0x42, 0x0f } },
         { "invalid UTF-8 text", { 4, 5, 0xc3, 0x28, 0 } },
+        { "overlong UTF-8 form", { 5, 5, 0xc0, 0x8b, 'a', 0 } },
+        { "UTF-16 surrogate as UTF-8", { 5, 5, 0xed, 0xa0, 0x80, 0 } },
+        { "beyond U+10FFFF", { 6, 5, 0xf4, 0x90, 0x80, 0x80, 0 } },
+        { "text cut inside a character", { 3, 5, 0xe2, 0x82 } },
         { "bool with payload", { 2, 2, 1 } },
     };
     for (const auto& c : cases)
