@@ -233,6 +233,30 @@ void InstrumentLoader::cancelAll()
             job.callback(cancelledResult(job.request));
 }
 
+void InstrumentLoader::cancelLayer(std::int32_t layer)
+{
+    std::vector<Job> taken;
+    {
+        const juce::ScopedLock lock(queueLock);
+        for (auto it = queue.begin(); it != queue.end();)
+        {
+            if (it->request.layer == layer)
+            {
+                taken.push_back(std::move(*it));
+                it = queue.erase(it);
+            }
+            else
+            {
+                ++it;
+            }
+        }
+        layerRequestIds[static_cast<std::size_t>(slotFor(layer))].store(++nextRequestId);
+    }
+    for (auto& job : taken)
+        if (job.callback)
+            job.callback(cancelledResult(job.request));
+}
+
 void InstrumentLoader::run()
 {
     while (!threadShouldExit())

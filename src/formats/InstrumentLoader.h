@@ -70,6 +70,7 @@ public:
         std::int64_t budget() const { return budgetBytes; }
         std::int64_t usedBytes() const { return totalBytes; }
         std::size_t size() const { return entries.size(); }
+        const std::vector<CacheEntry>& allEntries() const { return entries; }
 
     private:
         std::vector<CacheEntry> entries; // most recently used first
@@ -97,6 +98,11 @@ public:
 
     // Answers every queued job with code cancelled now; a running job's result will be cancelled.
     void cancelAll();
+
+    // The same for one layer (0..9, or 10 for the audition): its queued job is answered
+    // cancelled now and a running one gives up. A result already posted is still delivered,
+    // so callers that must ignore it compare their own request generation.
+    void cancelLayer(std::int32_t layer);
 
     const Cache& getCache() const { return cache; }
 

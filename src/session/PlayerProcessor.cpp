@@ -149,8 +149,6 @@ void PlayerProcessor::changeProgramName(int, const juce::String&) {}
 
 // Placeholder until the saved state ("MVSState") is built together with the session
 // controller: nothing is written, and restoring reads nothing and changes nothing.
-void PlayerProcessor::getStateInformation(juce::MemoryBlock&) {}
-void PlayerProcessor::setStateInformation(const void*, int) {}
 
 bool PlayerProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
 {

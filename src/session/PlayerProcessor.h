@@ -2,6 +2,7 @@
 
 #include "engine/AudioEngine.h"
 #include "session/ControllerQueue.h"
+#include "session/LayerIdentities.h"
 #include "session/ParameterHandles.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -61,6 +62,9 @@ public:
     AudioEngine engine;
     // Read only by MIDI learn's timer on the message thread.
     ControllerQueue controllerQueue;
+    // Each layer's instrument identity, for state requests made off the message thread; the
+    // session controller writes it with every hand-over to the engine.
+    LayerIdentities layerIdentities;
 
 private:
     void queueControllerMessages(const juce::MidiBuffer& midi) noexcept;

@@ -25,8 +25,9 @@ bool isAbsoluteLocalPath(const juce::String& path)
 {
     return path.startsWithChar('/') || path.startsWithChar('\\') || (path.length() > 1 && path[1] == ':');
 }
+} // namespace
 
-void captureInstrument(const Instrument& instrument, LayerPreset& out)
+void captureLayerInstrument(const Instrument& instrument, LayerPreset& out)
 {
     out.file = instrument.file;
     if (out.file.path.isEmpty() && out.file.bookmark.isEmpty() && instrument.sourcePath.isNotEmpty()
@@ -41,7 +42,6 @@ void captureInstrument(const Instrument& instrument, LayerPreset& out)
     out.program = instrument.program;
     out.instrumentName = instrument.name;
 }
-} // namespace
 
 void applyLayerPresetToParameters(const LayerPreset& r, int layerIndex, PlayerProcessor& processor)
 {
@@ -95,7 +95,7 @@ void applyPresetToParameters(const Preset& preset, PlayerProcessor& processor)
     processor.syncParametersToEngine();
 }
 
-Preset capturePreset(const PlayerProcessor& processor)
+Preset captureParameters(const PlayerProcessor& processor)
 {
     Preset preset;
     for (int i = 0; i < Preset::numLayers; ++i)
@@ -124,10 +124,6 @@ Preset capturePreset(const PlayerProcessor& processor)
         r.solo = p.solo->get();
         r.mute = p.mute->get();
         r.midiChannel = p.midiChannel->get();
-
-        // Held while it is read: only the message thread replaces the engine's references.
-        if (const auto instrument = processor.engine.getLayerInstrument(i))
-            captureInstrument(*instrument, r);
     }
 
     const auto& p = processor.params;
@@ -142,6 +138,16 @@ Preset capturePreset(const PlayerProcessor& processor)
     m.delayTail = p.masterDelayTail->get();
     m.chorus = p.masterChorus->get();
     m.limiter = p.masterLimiter->get();
+    return preset;
+}
+
+Preset capturePreset(const PlayerProcessor& processor)
+{
+    auto preset = captureParameters(processor);
+    for (int i = 0; i < Preset::numLayers; ++i)
+        // Held while it is read: only the message thread replaces the engine's references.
+        if (const auto instrument = processor.engine.getLayerInstrument(i))
+            captureLayerInstrument(*instrument, preset.layers[static_cast<size_t>(i)]);
     return preset;
 }
 } // namespace mvs

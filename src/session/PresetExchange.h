@@ -5,6 +5,7 @@
 namespace mvs
 {
 class PlayerProcessor;
+struct Instrument;
 
 // Moving settings between a preset and the processor's parameters. Message thread: every
 // write goes through the host-notifying setter, whose listeners run before it returns.
@@ -22,4 +23,9 @@ void applyPresetToParameters(const Preset& preset, PlayerProcessor& processor);
 // The current parameters with each layer's instrument as the engine holds it for the
 // message thread; name, description and layer count keep a new Preset's defaults.
 Preset capturePreset(const PlayerProcessor& processor);
+// The same without reading the engine: every layer's instrument fields keep their defaults.
+// Safe on any thread, since parameter values are atomic.
+Preset captureParameters(const PlayerProcessor& processor);
+// A layer record's instrument fields (file, preset index, bank, program, name) from an instrument.
+void captureLayerInstrument(const Instrument& instrument, LayerPreset& out);
 } // namespace mvs

@@ -261,6 +261,31 @@ TEST(InstrumentLoaderConcurrency, CancelAllAnswersQueuedJobsOldestFirstAndCancel
     EXPECT_EQ(rig.received[4].code, LoadError::ok);
 }
 
+TEST(InstrumentLoaderConcurrency, CancelLayerWithdrawsOnlyThatLayer)
+{
+    LoaderRig rig;
+    rig.loader->load(requestFor(0, 0, "hold"), rig.collect());
+    ASSERT_TRUE(rig.scripted->waitUntilStarted(1));
+    rig.loader->load(requestFor(1, 11), rig.collect());
+    rig.loader->load(requestFor(10, 12), rig.collect());
+
+    // The queued audition request is answered now; layer 1 stays queued.
+    rig.loader->cancelLayer(10);
+    ASSERT_EQ(rig.received.size(), 1u);
+    EXPECT_EQ(rig.received[0].layer, 10);
+    EXPECT_EQ(rig.received[0].code, LoadError::cancelled);
+
+    // The running load of layer 0 gives up; layer 1 still loads.
+    rig.loader->cancelLayer(0);
+    ASSERT_TRUE(rig.waitForResults(3));
+    EXPECT_EQ(rig.scripted->cancellationsSeen(), 1);
+    for (const auto& r : rig.received)
+    {
+        const auto expected = r.layer == 1 ? LoadError::ok : LoadError::cancelled;
+        EXPECT_EQ(r.code, expected) << r.layer;
+    }
+}
+
 TEST(InstrumentLoaderConcurrency, DeliveryPendingWhenLoaderIsDestroyedCallsNothing)
 {
     test::TempFolder folder;

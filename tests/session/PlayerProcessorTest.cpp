@@ -105,17 +105,6 @@ TEST(PlayerProcessor, FixedAnswers)
     EXPECT_FALSE(p.engine.isPrepared());
 }
 
-TEST(PlayerProcessor, StateIsNotWrittenYet)
-{
-    PlayerProcessor p;
-    juce::MemoryBlock state;
-    p.getStateInformation(state);
-    EXPECT_EQ(state.getSize(), 0u);
-    const char bytes[] = "anything";
-    p.setStateInformation(bytes, sizeof(bytes));
-    EXPECT_FLOAT_EQ(p.params.layers[0].volume->get(), 0.0f);
-}
-
 TEST(PlayerProcessor, BusLayouts)
 {
     struct Case

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "storage/Preset.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace mvs
+{
+// The block of bytes a host keeps for the processor: the tree "MVSState" in the framework's
+// binary value-tree encoding, holding "version" 2, the child "params" with every parameter's
+// normalised value under its id (in the processor's parameter order) and "session", the
+// current setup as preset text.
+struct ProcessorState
+{
+    static const char* const treeType;   // "MVSState"
+    static const char* const paramsType; // "params"
+    static constexpr int version = 2;
+
+    static juce::ValueTree makeTree(const juce::AudioProcessor& processor, const Preset& session);
+    // Replaces the destination's bytes with the encoded tree.
+    static void write(const juce::AudioProcessor& processor, const Preset& session, juce::MemoryBlock& destination);
+
+    // The tree when the bytes are a well-formed "MVSState" tree; an invalid tree otherwise
+    // (checked and bounded before anything is built, see StateTreeReader).
+    static juce::ValueTree read(const void* data, int numBytes);
+
+    // Message thread: every parameter with a stored value takes it as a number clamped to
+    // 0..1, host notified; a parameter without one, or with a value that is not a number at
+    // all (NaN), keeps its value. "version" is not examined.
+    static void applyParameters(const juce::ValueTree& state, juce::AudioProcessor& processor);
+
+    // True, with the parsed setup, when "session" is a valid preset text that names a file
+    // (a path or a bookmark) in at least one of its ten layers.
+    static bool sessionToRestore(const juce::ValueTree& state, Preset& session);
+};
+} // namespace mvs

@@ -1,0 +1,180 @@
+#pragma once
+
+#include "files/FileReference.h"
+#include "formats/InstrumentLoader.h"
+#include "formats/LoadRecords.h"
+#include "formats/PadLibrary.h"
+#include "session/LayerSlot.h"
+#include "session/MidiLearn.h"
+#include "storage/Preset.h"
+#include "storage/RandomPreset.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_events/juce_events.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace mvs
+{
+class AppSettings;
+class LibraryManager;
+class PlayerProcessor;
+class PresetManager;
+struct Instrument;
+struct PadFile;
+
+// The one entry point through which the user interface, the plug-in shell and MIDI change
+// what plays: loading into layers (finding moved files), stepping instruments, the audition,
+// presets (apply, capture, step, program change, save), the layer count and the pads.
+//
+// Threads: everything runs on the message thread except parameterValueChanged, which any
+// thread may call and which only exchanges an atomic and posts. Posted and delayed calls hold
+// a weak reference to aliveToken, never a bare `this`. The public data members are read by
+// the screens; only the controller writes them.
+class SessionController : public juce::ChangeBroadcaster, public juce::AudioProcessorParameter::Listener
+{
+public:
+    static constexpr int numLayers = 10;
+    static constexpr int auditionLayerIndex = 10; // the loader request index of the audition
+    static constexpr int maxCandidatesPerFile = 8;
+
+    enum class AuditionState : std::int32_t
+    {
+        idle = 0,
+        loading = 1,
+        playing = 2,
+        error = 3
+    };
+
+    // One entry of the audition phrase.
+    struct PhraseNote
+    {
+        int delayMs;
+        int note;
+        bool on;
+    };
+    static constexpr std::array<PhraseNote, 8> auditionPhrase { {
+        { 0, 60, true },
+        { 160, 64, true },
+        { 320, 67, true },
+        { 480, 72, true },
+        { 1500, 60, false },
+        { 1500, 64, false },
+        { 1500, 67, false },
+        { 1500, 72, false },
+    } };
+
+    static const char* const fileNotFoundText; // "Arquivo não encontrado. ..." (UTF-8)
+
+    SessionController(PlayerProcessor& processor, PresetManager& presets, AppSettings& settings);
+    ~SessionController() override;
+
+    SessionController(const SessionController&) = delete;
+    SessionController& operator=(const SessionController&) = delete;
+
+    // Loading into a layer.
+    void loadInstrument(int layer, const FileReference& file, int presetIndex, const juce::String& name);
+    void loadInstrument(const juce::File& file, const juce::String& name); // into layer 0, preset 0
+    void stepInstrument(int layer, int direction, std::function<void()> onEmptyLayer);
+    // Sample bytes of the instruments in use: the layers', the audition's and the loader cache's.
+    std::int64_t loadedSampleBytes() const;
+
+    // Audition.
+    void audition(const FileReference& file, int presetIndex, const juce::String& name,
+                  bool playPhraseWhenLoaded = true);
+    void stopAudition();
+    void playAuditionPhrase();
+    void replayAudition();
+
+    // Presets.
+    void applyPreset(const Preset& preset, const juce::File& presetFile);
+    Preset captureCurrentPreset() const;
+    bool isModified() const;
+    juce::String currentDisplayName() const;
+    void newInitPreset();
+    bool loadPresetByName(const juce::File& presetFile);
+    bool stepPreset(int direction);
+    bool selectPresetByIndex(int index, bool force);
+    bool saveCurrentPreset(const juce::String& name, const juce::String& description);
+    void markSaved(const Preset& preset, const juce::File& file);
+    void randomise(const RandomPresetOptions& options, juce::Random random);
+
+    // Program change.
+    bool isProgramChangeEnabled() const;
+    void setProgramChangeEnabled(bool enabled);
+
+    // Layers and pads.
+    void setLayerCount(int count);
+    void setPadsVolume(float db);
+    void setPadsKey(int key);
+    int currentPadKey() const;
+    void onPadLoaded(int key, std::shared_ptr<const PadFile> pad);
+
+    // Any thread: follows "pads_on".
+    void parameterValueChanged(int parameterIndex, float newValue) override;
+    void parameterGestureChanged(int, bool) override {}
+
+    std::function<void()> onAuditionChanged;
+
+    PlayerProcessor& processor;
+    PresetManager& presets;
+    AppSettings& settings;
+    LibraryManager* library = nullptr; // not owned; set by the owner, null skips every library lookup
+
+    MidiLearn midiLearn;
+    PadLibrary padLibrary;
+    int lastPadKey = 0;
+    std::atomic<bool> padsOnSeen { false };
+    int layerCount = Preset::defaultLayerCount;
+    InstrumentLoader loader;
+    std::array<LayerSlot, numLayers> layerSlots {};
+
+    AuditionState auditionState = AuditionState::idle;
+    juce::String auditionStatus;
+    std::int32_t auditionGeneration = 0;
+    FileReference auditionFile;
+    std::int32_t auditionPresetIndex = -1;
+
+    std::shared_ptr<bool> aliveToken;
+
+    juce::File currentPresetFile;
+    juce::String currentPresetName { "Init" };
+    juce::String currentDescription;
+    Preset baseline;
+
+private:
+    void requestLoad(int layer, const FileReference& file, int presetIndex, int bank, int program,
+                     const juce::String& name);
+    juce::String resolveInstrumentFile(const FileReference& file) const;
+    bool findLibraryInstruments(const FileReference& file, std::vector<InstrumentInfo>& out) const;
+    void onLoadFinished(int layer, const LoadResult& result);
+    void setLayerSlot(int layer, const LayerSlot& slot);
+    void clearLayer(int layer);
+
+    // Every layer hand-over goes through here so the host-thread identity snapshot follows it.
+    void handOverLayerInstrument(int layer, std::shared_ptr<Instrument> instrument);
+    // A newer decision for the layer (or the audition, index 10): results of older requests are
+    // ignored when they arrive and the loader drops whatever of them it still holds.
+    std::uint64_t supersedeRequests(int layer, bool cancelInLoader);
+
+    void setAuditionState(AuditionState state, const juce::String& text);
+    void onAuditionLoaded(const LoadResult& result, bool playPhraseWhenLoaded);
+    void postSilence();
+    void playPhraseNote(std::int32_t generation, int note, bool on);
+
+    void applyPadsOn(bool on);
+    void setParameterPlain(juce::RangedAudioParameter* parameter, float plainValue);
+    std::vector<InstrumentCandidate> collectRandomCandidates() const;
+    bool stepThroughLibrary(int layer, int direction);
+
+    // Per request index 0..10: the generation of the newest request the session wants.
+    std::array<std::uint64_t, numLayers + 1> requestGenerations {};
+    // Made once from aliveToken; copied (never written) by posts from any thread.
+    std::weak_ptr<bool> aliveWeak;
+};
+} // namespace mvs
