@@ -118,6 +118,7 @@ void runEngine(benchmark::State& state, const Scenario& scenario)
     state.counters["realtime"] = benchmark::Counter(block / rate, benchmark::Counter::kIsIterationInvariantRate);
     state.counters["core_percent"] = 100.0 * secondsPerBlock / (block / rate);
     state.counters["voices"] = sounding;
+    state.counters["voice_samples_per_s"] = sounding * block / secondsPerBlock;
     if (idleSecondsPerBlock > 0.0)
         state.counters["vs_idle"] = secondsPerBlock / idleSecondsPerBlock;
 }
@@ -158,6 +159,14 @@ void BM_EngineWorstCase(benchmark::State& state)
     runEngine(state, { 10, 80, 2, true });
 }
 BENCHMARK(BM_EngineWorstCase)->UseRealTime();
+
+// One layer's whole chain at its voice ceiling: voices, filter, modulation, EQ, compressor,
+// sends, plus the master bus; read "voice_samples_per_s" against the voice benchmarks.
+void BM_EngineOneLayerChain(benchmark::State& state)
+{
+    runEngine(state, { 1, 80, 2, true });
+}
+BENCHMARK(BM_EngineOneLayerChain)->UseRealTime();
 
 // The same without the voices' low-pass filter, for scale.
 void BM_EngineWorstCaseFilterOpen(benchmark::State& state)
