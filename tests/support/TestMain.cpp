@@ -5,6 +5,14 @@
 #include <string>
 #include <unistd.h>
 
+// A delayed call (juce::Timer::callAfterDelay) that has not fired when the process exits is
+// never deleted by JUCE. Ours hold only weak liveness tokens, so what is left is a few bytes
+// of bookkeeping at exit, not a fault; LeakSanitizer is told so here.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:juce::Timer::callAfterDelay\n";
+}
+
 // Every test binary runs with HOME pointing at a fresh temporary folder, so nothing a test
 // does can touch the real user's application-data folder.
 int main(int argc, char** argv)
