@@ -28,7 +28,9 @@ struct FileReference
     juce::String locationName() const;
     bool isCloudLocation() const;
 
-    bool operator==(const FileReference&) const = default;
+    // Two references denote the same file when path and bookmark match; the shown name and the
+    // tree through which the file was reached do not make it another file.
+    bool operator==(const FileReference& other) const { return path == other.path && bookmark == other.bookmark; }
 
     // The JSON object of a reference inside a preset file: "path" and "fileName" always,
     // the bookmarks only when set. Defined with the preset format (storage/Preset.cpp).

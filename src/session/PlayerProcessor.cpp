@@ -147,8 +147,7 @@ void PlayerProcessor::setCurrentProgram(int) {}
 const juce::String PlayerProcessor::getProgramName(int) { return {}; }
 void PlayerProcessor::changeProgramName(int, const juce::String&) {}
 
-// Placeholder until the saved state ("MVSState") is built together with the session
-// controller: nothing is written, and restoring reads nothing and changes nothing.
+// The saved state ("MVSState") is written and restored in PlayerProcessorState.cpp.
 
 bool PlayerProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
 {

@@ -190,3 +190,25 @@ TEST(FileReference, LocationNamesTheDocumentProvider)
     }
 }
 } // namespace
+
+namespace mvs
+{
+TEST(FileReference, SameFileMeansSamePathAndBookmark)
+{
+    FileReference a;
+    a.path = "/sons/Piano.sf2";
+    a.fileName = "Piano.sf2";
+    a.bookmark = "file:///sons/Piano.sf2";
+    auto shownOtherwise = a;
+    shownOtherwise.fileName = "Piano (copia).sf2";
+    shownOtherwise.treeBookmark = "file:///sons";
+    EXPECT_TRUE(a == shownOtherwise);
+
+    auto otherPath = a;
+    otherPath.path = "/sons/piano.sf2"; // exact comparison: case makes another file on Linux
+    EXPECT_FALSE(a == otherPath);
+    auto otherBookmark = a;
+    otherBookmark.bookmark.clear();
+    EXPECT_FALSE(a == otherBookmark);
+}
+} // namespace mvs
