@@ -14,6 +14,26 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 
+# Component tests need an X display (windows, menus, message boxes); none exists in CI.
+# One Xvfb serves the whole run and is stopped on every way out of this script.
+xvfb_pid=""
+stop_services() {
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
+}
+trap stop_services EXIT
+start_display() {
+  local fd_file
+  fd_file=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp -ac 3>"$fd_file" >/dev/null 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 1 100); do [ -s "$fd_file" ] && break; sleep 0.1; done
+  if [ ! -s "$fd_file" ]; then echo "Xvfb did not start"; exit 1; fi
+  export DISPLAY=":$(head -n 1 "$fd_file")"
+  rm -f "$fd_file"
+  echo "display $DISPLAY (Xvfb)"
+}
+start_display
+
 configure_and_build() { # dir, extra cmake args...
   local dir=$1; shift
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"

@@ -1,17 +1,14 @@
-# One compiled copy of the JUCE modules, shared by the core, the tests and the benchmarks.
-# The modules are linked PRIVATE (so their sources compile here once) and their include
-# directories and definitions are re-exported to whoever links mvs_juce.
-add_library(mvs_juce STATIC)
-target_link_libraries(mvs_juce
-  PRIVATE
-    juce::juce_core juce::juce_events juce::juce_data_structures
-    juce::juce_graphics juce::juce_gui_basics juce::juce_gui_extra
-    juce::juce_audio_basics juce::juce_audio_formats juce::juce_audio_devices
-    juce::juce_audio_processors juce::juce_audio_utils
-  PUBLIC
-    juce::juce_recommended_config_flags
-    PkgConfig::SYSLIBS)
-target_compile_definitions(mvs_juce PUBLIC
+# How every binary of ours is configured against JUCE. One definition list serves the shared
+# development copy (mvs_juce: tests, benchmarks, fuzzing) and the deliverables, which compile
+# JUCE and our sources again under their own configuration (the program with modal loops off,
+# the plug-in with JUCE's plug-in client definitions).
+set(MVS_JUCE_MODULES
+  juce::juce_core juce::juce_events juce::juce_data_structures
+  juce::juce_graphics juce::juce_gui_basics juce::juce_gui_extra
+  juce::juce_audio_basics juce::juce_audio_formats juce::juce_audio_devices
+  juce::juce_audio_processors juce::juce_audio_utils)
+
+set(MVS_JUCE_DEFINITIONS
   JUCE_WEB_BROWSER=0
   JUCE_USE_CURL=0
   JUCE_INCLUDE_FLAC_CODE=0
@@ -24,18 +21,32 @@ target_compile_definitions(mvs_juce PUBLIC
   JUCE_USE_MP3AUDIOFORMAT=1
   JUCE_JACK=1
   JUCE_ALSA=1
-  JUCE_PLUGINHOST_VST3=0
   JUCE_PLUGINHOST_LADSPA=0
   JUCE_STRICT_REFCOUNTEDPOINTER=1
   JUCE_DISPLAY_SPLASH_SCREEN=0
   JUCE_REPORT_APP_USAGE=0
   JUCE_SILENCE_XCODE_15_LINKER_WARNING=1
   DONT_SET_USING_JUCE_NAMESPACE=1)
+
+find_package(Threads REQUIRED)
+
+# Links the JUCE modules into `target` (their sources compile there) with our definitions.
+# `visibility` is PUBLIC for a library others build on, PRIVATE for a deliverable.
+function(mvs_configure_juce target visibility)
+  target_link_libraries(${target}
+    PRIVATE ${MVS_JUCE_MODULES}
+    ${visibility} juce::juce_recommended_config_flags PkgConfig::SYSLIBS Threads::Threads ${CMAKE_DL_LIBS})
+  target_compile_definitions(${target} ${visibility} ${MVS_JUCE_DEFINITIONS})
+endfunction()
+
+# The development copy, shared by the core, the tests and the benchmarks.
+add_library(mvs_juce STATIC)
+mvs_configure_juce(mvs_juce PUBLIC)
+target_compile_definitions(mvs_juce PUBLIC JUCE_PLUGINHOST_VST3=0)
 if(MVS_BUILD_TESTS)
-  # Message-loop tests pump the loop by hand; the deliverables are configured without tests.
+  # Message-loop tests pump the loop by hand. The deliverables never get this definition:
+  # they are compiled on their own with modal loops off.
   target_compile_definitions(mvs_juce PUBLIC JUCE_MODAL_LOOPS_PERMITTED=1)
 endif()
-find_package(Threads REQUIRED)
-target_link_libraries(mvs_juce PUBLIC Threads::Threads ${CMAKE_DL_LIBS})
 target_include_directories(mvs_juce INTERFACE $<TARGET_PROPERTY:mvs_juce,INCLUDE_DIRECTORIES>)
 target_compile_definitions(mvs_juce INTERFACE $<TARGET_PROPERTY:mvs_juce,COMPILE_DEFINITIONS>)
