@@ -1,0 +1,76 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace mvs::test
+{
+// Puts a component in a window of its own (needs a display: tests run under Xvfb, see
+// BareXDisplay.h) and feeds it mouse events through the window's peer, so they travel JUCE's
+// real dispatch: hit testing down to the child under the pointer, capture during a drag,
+// double-click counting, mouse listeners, modifier keys. Positions are in the component's own
+// coordinates. JUCE on Linux has a single mouse source (no touch sources), so several fingers
+// at once cannot be simulated here.
+class SyntheticPointer
+{
+public:
+    explicit SyntheticPointer(juce::Component& componentToDrive) : component(componentToDrive)
+    {
+        if (!component.isOnDesktop())
+        {
+            component.addToDesktop(0);
+            ownsWindow = true;
+        }
+        component.setVisible(true);
+    }
+
+    ~SyntheticPointer()
+    {
+        if (ownsWindow && component.isOnDesktop())
+            component.removeFromDesktop();
+    }
+
+    SyntheticPointer(const SyntheticPointer&) = delete;
+    SyntheticPointer& operator=(const SyntheticPointer&) = delete;
+
+    // buttons: which button goes (or is held) down, plus any modifier keys held with it.
+    void down(juce::Point<float> p, juce::ModifierKeys buttons = juce::ModifierKeys::leftButtonModifier)
+    {
+        send(p, buttons);
+    }
+    void drag(juce::Point<float> p, juce::ModifierKeys buttons = juce::ModifierKeys::leftButtonModifier)
+    {
+        send(p, buttons);
+    }
+    void up(juce::Point<float> p) { send(p, juce::ModifierKeys()); }
+    void move(juce::Point<float> p) { send(p, juce::ModifierKeys()); }
+
+    void click(juce::Point<float> p, juce::ModifierKeys buttons = juce::ModifierKeys::leftButtonModifier)
+    {
+        down(p, buttons);
+        up(p);
+    }
+    void rightClick(juce::Point<float> p) { click(p, juce::ModifierKeys::rightButtonModifier); }
+
+    // Time between the stamps of two events: far enough apart that two clicks never count
+    // as a double click; a test that wants one makes it short.
+    juce::int64 eventGapMs = 1000;
+
+private:
+    void send(juce::Point<float> p, juce::ModifierKeys mods)
+    {
+        auto* peer = component.getPeer();
+        jassert(peer != nullptr);
+        if (peer == nullptr)
+            return;
+        timeMs += eventGapMs;
+        const auto inPeer = peer->globalToLocal(component.localPointToGlobal(p));
+        peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, inPeer, mods,
+                               juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                               timeMs, {});
+    }
+
+    juce::Component& component;
+    bool ownsWindow = false;
+    juce::int64 timeMs = juce::Time::currentTimeMillis();
+};
+} // namespace mvs::test
