@@ -8,7 +8,8 @@ namespace mvs::test
 // BareXDisplay.h) and feeds it mouse events through the window's peer, so they travel JUCE's
 // real dispatch: hit testing down to the child under the pointer, capture during a drag,
 // double-click counting, mouse listeners, modifier keys. Positions are in the component's own
-// coordinates. JUCE on Linux has a single mouse source (no touch sources), so several fingers
+// coordinates; a test's windows sit side by side on the 1920 x 1200 test screen, each at
+// most 450 x 370 to stay clear of the next. JUCE on Linux has a single mouse source (no touch sources), so several fingers
 // at once cannot be simulated here.
 class SyntheticPointer
 {
@@ -17,14 +18,22 @@ public:
     {
         if (!component.isOnDesktop())
         {
+            // Windows of one test never overlap: the pointer must find the window it aims at.
+            static int windowsMade = 0;
+            const int slot = windowsMade++ % 12;
+            component.setTopLeftPosition(20 + (slot % 4) * 470, 20 + (slot / 4) * 390);
             component.addToDesktop(0);
             ownsWindow = true;
         }
         component.setVisible(true);
     }
 
+    // The mouse source is one for the whole process: a button left down here would turn the
+    // next test's press into a drag of this component.
     ~SyntheticPointer()
     {
+        if (buttonDown)
+            up(lastPosition);
         if (ownsWindow && component.isOnDesktop())
             component.removeFromDesktop();
     }
@@ -63,6 +72,8 @@ private:
         if (peer == nullptr)
             return;
         timeMs += eventGapMs;
+        buttonDown = mods.isAnyMouseButtonDown();
+        lastPosition = p;
         const auto inPeer = peer->globalToLocal(component.localPointToGlobal(p));
         peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, inPeer, mods,
                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
@@ -71,6 +82,8 @@ private:
 
     juce::Component& component;
     bool ownsWindow = false;
+    bool buttonDown = false;
+    juce::Point<float> lastPosition;
     juce::int64 timeMs = juce::Time::currentTimeMillis();
 };
 } // namespace mvs::test
