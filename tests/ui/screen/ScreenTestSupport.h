@@ -23,16 +23,18 @@ public:
         component.setTopLeftPosition(40, 40);
         pumpMessagesFor(20);
     }
+    // The component may have gone first (a test that destroys it while a box is open).
     ~OnDesktop()
     {
-        if (component.isOnDesktop())
-            component.removeFromDesktop();
+        if (safe != nullptr && safe->isOnDesktop())
+            safe->removeFromDesktop();
     }
     OnDesktop(const OnDesktop&) = delete;
     OnDesktop& operator=(const OnDesktop&) = delete;
 
 private:
     juce::Component& component;
+    juce::Component::SafePointer<juce::Component> safe { &component };
 };
 
 // The box that is waiting for an answer, if it is a framework alert window.
