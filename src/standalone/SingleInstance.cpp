@@ -141,7 +141,8 @@ public:
     {
         stopThread(2000 + acceptPollMs);
         ::close(fd);
-        socketFile.deleteFile();
+        // Not File::deleteFile: the framework takes a socket's mode bits for a folder's.
+        ::unlink(socketFile.getFullPathName().toRawUTF8());
     }
 
     void run() override
