@@ -97,12 +97,18 @@ bool AudioDeviceHost::isUsbDeviceName(const juce::String& name)
 
 juce::StringArray AudioDeviceHost::getOutputDeviceNames()
 {
-    if (auto* type = deviceManager.getCurrentDeviceTypeObject())
-    {
-        type->scanForDevices();
-        return type->getDeviceNames(false);
-    }
-    return {};
+    auto* type = deviceManager.getCurrentDeviceTypeObject();
+    if (type == nullptr)
+        return {};
+    type->scanForDevices();
+    auto names = type->getDeviceNames(false);
+    // The open device always counts as present: a scan that cannot test-open a device while
+    // this program holds it (ALSA's "default") must not make it drop out of the list.
+    if (auto* device = deviceManager.getCurrentAudioDevice())
+        if (device->getTypeName() == type->getTypeName())
+            names.addIfNotAlreadyThere(deviceManager.getAudioDeviceSetup().outputDeviceName);
+    names.removeEmptyStrings();
+    return names;
 }
 
 void AudioDeviceHost::rescanAndReopen()

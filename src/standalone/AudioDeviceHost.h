@@ -52,6 +52,7 @@ public:
     // device stays untouched, a device that had vanished and came back opens again.
     void rescanAndReopen();
 
+    // The current type's output devices after a fresh scan; the open device is always among them.
     juce::StringArray getOutputDeviceNames();
 
     // True for names containing "usb" or "interface", in any letter case.

@@ -2,6 +2,7 @@
 
 #include "files/AppSettings.h"
 #include "session/PlayerProcessor.h"
+#include "support/FakeAudioDevices.h"
 #include "support/JackDummyServer.h"
 #include "support/LogCapture.h"
 #include "support/TestPaths.h"
@@ -179,5 +180,48 @@ TEST_F(AudioDeviceHostWithoutDevice, RescanWithNothingToOpenStillNotifies)
     rig.host.rescanAndReopen();
     EXPECT_EQ(rig.deviceChanges, 1);
     EXPECT_EQ(rig.host.deviceManager.getCurrentAudioDevice(), nullptr);
+}
+} // namespace
+
+namespace
+{
+// Devices no machine here has, through a device type of the test's own.
+struct FakeDeviceHost : HostRig
+{
+    explicit FakeDeviceHost(juce::StringArray names)
+    {
+        auto owned = std::make_unique<mvs::test::FakeAudioDeviceType>(std::move(names));
+        type = owned.get();
+        host.deviceManager.addAudioDeviceType(std::move(owned));
+    }
+    mvs::test::FakeAudioDeviceType* type = nullptr;
+};
+
+TEST(AudioDeviceHostFakeDevices, AUsbInterfaceIsNamedSoInTheLogAndTheStatus)
+{
+    FakeDeviceHost rig({ "USB Audio CODEC", "Built-in Speakers" });
+    ASSERT_EQ(rig.host.open(), "");
+    EXPECT_EQ(rig.log.linesStartingWith("MVS audio: "),
+              juce::StringArray("MVS audio: ok device=USB Audio CODEC sr=48000 buffer=256 outs=2 usb"));
+    const auto status = rig.host.getStatus();
+    EXPECT_TRUE(status.isUsb);
+    EXPECT_TRUE(status.isPlaying);
+    EXPECT_EQ(status.activeOutputs, 2);
+}
+
+TEST(AudioDeviceHostFakeDevices, TheOpenDeviceStaysInTheListWhenAScanMissesIt)
+{
+    FakeDeviceHost rig({ "Built-in Speakers", "USB Audio CODEC" });
+    ASSERT_EQ(rig.host.open(), "");
+    ASSERT_EQ(rig.host.getStatus().deviceName, "Built-in Speakers");
+
+    rig.type->names = { "USB Audio CODEC" }; // the open device cannot be test-opened
+    EXPECT_EQ(rig.host.getOutputDeviceNames(), juce::StringArray({ "USB Audio CODEC", "Built-in Speakers" }));
+    rig.type->names = { "USB Audio CODEC", "Headphones" };
+    EXPECT_EQ(rig.host.getOutputDeviceNames(), juce::StringArray({ "USB Audio CODEC", "Headphones", "Built-in Speakers" }));
+
+    rig.host.rescanAndReopen();
+    EXPECT_EQ(rig.host.getStatus().deviceName, "Built-in Speakers") << "no automatic change of device";
+    EXPECT_TRUE(rig.host.getStatus().isPlaying);
 }
 } // namespace
