@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -174,5 +178,40 @@ TEST(SingleInstance, AFirstProgramThatCrashedDoesNotStopTheNextStart)
     EXPECT_TRUE(socket.exists()) << "a crash leaves the socket behind";
     ChildProcess next("claimInstance", { "x.sf2" });
     EXPECT_EQ(next.waitForExit(), firstExitCode) << next.output();
+}
+} // namespace
+
+namespace
+{
+TEST(SingleInstanceConcurrency, HandOversFromManyStartsAllArriveAndAFirstGoneMeanwhileIsSafe)
+{
+    mvs::test::TempFolder appData;
+    auto first = std::make_unique<SingleInstance>(appData.get());
+    juce::StringArray texts;
+    first->onAnotherInstance = [&](const juce::String& text) { texts.add(text); };
+    ASSERT_EQ(first->claim({}), SingleInstance::Claim::first);
+
+    std::vector<std::thread> starts;
+    std::atomic<int> handedOver { 0 };
+    for (int t = 0; t < 4; ++t)
+        starts.emplace_back([&, t] {
+            for (int i = 0; i < 10; ++i)
+                if (SingleInstance(appData.get()).claim("t" + juce::String(t) + "-" + juce::String(i))
+                    == SingleInstance::Claim::handedOver)
+                    ++handedOver;
+        });
+    for (auto& s : starts)
+        s.join();
+    EXPECT_EQ(handedOver.load(), 40);
+    ASSERT_TRUE(mvs::test::pumpMessagesUntil([&] { return texts.size() == 40; })) << texts.size();
+    texts.sort(false);
+    EXPECT_EQ(texts[0], "t0-0");
+    EXPECT_EQ(texts[39], "t3-9");
+
+    // A hand-over still on its way to the message thread when the first goes away is dropped.
+    SingleInstance(appData.get()).claim("late");
+    first.reset();
+    mvs::test::pumpMessagesFor(50);
+    EXPECT_EQ(texts.size(), 40);
 }
 } // namespace
