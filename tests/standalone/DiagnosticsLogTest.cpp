@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <thread>
 #include <vector>
 
@@ -39,6 +38,20 @@ MVS_CHILD_ROLE(logFromManyThreads)
     for (auto& w : writers)
         w.join();
     return 0;
+}
+
+// "9:05:07" or "21:05:07": the hour without a leading zero, two-digit minutes and seconds.
+bool isTimeOfDay(const juce::String& text, int maxHour)
+{
+    const auto parts = juce::StringArray::fromTokens(text, ":", {});
+    if (parts.size() != 3 || parts[0].isEmpty() || parts[0].length() > 2 || (parts[0].length() == 2 && parts[0][0] == '0'))
+        return false;
+    if (!parts[0].containsOnly("0123456789") || parts[0].getIntValue() > maxHour)
+        return false;
+    for (int i = 1; i < 3; ++i)
+        if (parts[i].length() != 2 || !parts[i].containsOnly("0123456789") || parts[i].getIntValue() > 59)
+            return false;
+    return true;
 }
 
 juce::String fileText(const juce::File& file) { return file.loadFileAsString(); }
@@ -115,8 +128,16 @@ TEST_F(DiagnosticsLog, HeaderHasFourLinesWithTheFrameworkFigures)
                             + " | " + juce::SystemStats::getDeviceManufacturer());
     EXPECT_EQ(lines[2], juce::String(juce::SystemStats::getMemorySizeInMegabytes()) + " MB de memoria, "
                             + juce::String(juce::SystemStats::getNumCpus()) + " nucleos");
-    const std::regex started(R"(iniciado em [1-9][0-9]? [A-Z][a-z]{2} [0-9]{4} (1[0-2]|[1-9]):[0-5][0-9]:[0-5][0-9](am|pm))");
-    EXPECT_TRUE(std::regex_match(lines[3].toStdString(), started)) << lines[3];
+    // "iniciado em 14 Feb 2024 9:05:07pm": day, English month, year, a 12-hour time and am/pm.
+    const auto started = juce::StringArray::fromTokens(lines[3].fromFirstOccurrenceOf("iniciado em ", false, false), " ", {});
+    ASSERT_TRUE(lines[3].startsWith("iniciado em ") && started.size() == 4) << lines[3];
+    EXPECT_TRUE(started[0].containsOnly("0123456789") && started[0][0] != '0' && started[0].getIntValue() <= 31);
+    EXPECT_TRUE(juce::StringArray({ "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec" })
+                    .contains(started[1]));
+    EXPECT_TRUE(started[2].length() == 4 && started[2].containsOnly("0123456789"));
+    EXPECT_TRUE((started[3].endsWith("am") || started[3].endsWith("pm")) && isTimeOfDay(started[3].dropLastCharacters(2), 12)
+                && started[3].getIntValue() >= 1)
+        << lines[3];
 }
 
 TEST_F(DiagnosticsLog, WritingRemovesEveryCarriageReturn)
@@ -253,12 +274,17 @@ TEST(DiagnosticsLogConcurrency, LinesFromManyThreadsStayWhole)
 
     const auto lines = fileLines(diagnostics::currentLogFile());
     ASSERT_EQ(lines.size(), 4 + 1 + 800);
-    const std::regex line(R"([0-9]{1,2}:[0-5][0-9]:[0-5][0-9]  MVS teste: t[0-3] n[0-9]+ (abc){40})");
     std::array<int, 4> perThread {};
     for (int i = 5; i < lines.size(); ++i)
     {
-        ASSERT_TRUE(std::regex_match(lines[i].toStdString(), line)) << lines[i];
-        ++perThread[static_cast<size_t>(lines[i].fromFirstOccurrenceOf(": t", false, false).getIntValue())];
+        const auto& line = lines[i];
+        const int thread = line.fromFirstOccurrenceOf(": t", false, false).getIntValue();
+        const auto number = line.fromFirstOccurrenceOf(" n", false, false).upToFirstOccurrenceOf(" ", false, false);
+        ASSERT_TRUE(isTimeOfDay(line.upToFirstOccurrenceOf("  ", false, false), 23)) << line;
+        ASSERT_TRUE(thread >= 0 && thread < 4) << line;
+        ASSERT_EQ(line.fromFirstOccurrenceOf("  ", false, false),
+                  "MVS teste: t" + juce::String(thread) + " n" + number + " " + juce::String::repeatedString("abc", 40));
+        ++perThread[static_cast<size_t>(thread)];
     }
     EXPECT_EQ(perThread, (std::array<int, 4> { 200, 200, 200, 200 }));
 }

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
@@ -50,6 +52,23 @@ bool hasExited(pid_t pid)
 }
 
 void silentJackErrors(const char*) {}
+
+// JACK names each client's socket in /dev/shm after the client alone, not its server, so two
+// processes whose clients share a name ("JuceJackDummy", "JUCEJack") take each other's
+// sockets even on servers of their own. Where the process may (root here and in CI), it
+// gets a /dev/shm of its own, once, before its first server: the thread that starts the
+// servers, and every thread it starts later (JACK's among them), then see only their own.
+bool enterPrivateSharedMemory()
+{
+    static const bool entered = [] {
+        if (::unshare(CLONE_NEWNS) != 0)
+            return false;
+        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            return false;
+        return ::mount("mvs-jack-shm", "/dev/shm", "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777,size=1g") == 0;
+    }();
+    return entered;
+}
 } // namespace
 
 JackDummyServer::JackDummyServer(int sampleRate, int periodFrames)
@@ -58,6 +77,7 @@ JackDummyServer::JackDummyServer(int sampleRate, int periodFrames)
     serverName = std::string(prefix != nullptr && *prefix != 0 ? prefix : "mvs-test-") + std::to_string(::getpid())
                  + "-" + randomPart();
     logPath = (std::filesystem::temp_directory_path() / (serverName + ".log")).string();
+    privateSharedMemory = enterPrivateSharedMemory();
 
     const auto jackd = findProgram("jackd");
     if (jackd.empty())
@@ -130,9 +150,12 @@ bool JackDummyServer::waitUntilAcceptingClients()
         }
         jack_status_t status {};
         const auto options = static_cast<jack_options_t>(JackNoStartServer | JackServerName);
+        // The probe stays connected while the server runs: a client that leaves just before the
+        // next one joins (as the framework's device scan does) can make a loaded server refuse
+        // that next client, and the probe's own leaving would be the first such case.
         if (auto* client = jack_client_open("mvs-probe", options, &status, serverName.c_str()))
         {
-            jack_client_close(client);
+            probe = client;
             return true;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -143,6 +166,9 @@ bool JackDummyServer::waitUntilAcceptingClients()
 void JackDummyServer::stop()
 {
     running = false;
+    if (probe != nullptr)
+        jack_client_close(static_cast<jack_client_t*>(probe));
+    probe = nullptr;
     if (processId <= 0)
         return;
     ::kill(processId, SIGTERM);

@@ -15,7 +15,9 @@ namespace mvs::test
 //     ScopedEnvironmentVariable server("JACK_DEFAULT_SERVER", jack.name()); // for the framework
 //
 // Names begin with $MVS_JACK_NAME_PREFIX (default "mvs-test-"), then the process id and a
-// random part, so parallel test runs and other users of the machine never meet.
+// random part. JACK also names client sockets in /dev/shm by client name alone, so the first
+// server of a process moves the process (where it may mount) to a /dev/shm of its own: then
+// parallel test runs and other users of the machine never meet.
 class JackDummyServer
 {
 public:
@@ -33,6 +35,10 @@ public:
     // Stops the server (SIGTERM, then SIGKILL after 5 s); safe to call twice.
     void stop();
 
+    // Whether this process has a /dev/shm of its own (needs the right to mount, as root has):
+    // without it, clients of the same name in parallel processes can disturb each other.
+    bool hasPrivateSharedMemory() const { return privateSharedMemory; }
+
     // A name that no server uses, for testing what happens without one.
     static std::string unusedName();
 
@@ -43,6 +49,8 @@ private:
     std::string logPath;
     pid_t processId = -1;
     bool running = false;
+    bool privateSharedMemory = false;
+    void* probe = nullptr; // the jack_client_t that found the server ready
 };
 
 // Sets an environment variable for its lifetime and restores the previous state afterwards.
