@@ -28,6 +28,17 @@ if [ $# -eq 0 ]; then
 fi
 command -v jackd >/dev/null || { echo "jackd not found (scripts/install-deps.sh --with-tests)" >&2; exit 2; }
 
+# JACK names client sockets in /dev/shm after the client alone ("JUCEJack" in every JUCE
+# program), so runs against different servers can still take each other's sockets. Where
+# mounting is allowed (root here and in CI), the run gets a /dev/shm of its own.
+if [ -z "${MVS_JACK_PRIVATE_SHM:-}" ] && command -v unshare >/dev/null \
+   && unshare -m --propagation private true 2>/dev/null; then
+  export MVS_JACK_PRIVATE_SHM=1
+  exec unshare -m --propagation private bash -c \
+    'mount -t tmpfs -o mode=1777,size=1g mvs-jack-shm /dev/shm 2>/dev/null || true; exec "$0" "$@"' \
+    "$0" -r "$rate" -p "$period" -- "$@"
+fi
+
 name="${MVS_JACK_NAME_PREFIX:-mvs-test-}$$-$RANDOM$RANDOM"
 log=$(mktemp "${TMPDIR:-/tmp}/$name.XXXXXX.log")
 jack_pid=""
