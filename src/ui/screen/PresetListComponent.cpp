@@ -38,7 +38,11 @@ void PresetListComponent::refresh()
     listBox.updateContent();
     const int current = controller.presets.indexOf(controller.currentPresetFile);
     if (current >= 0)
+    {
         listBox.selectRow(current, false, true);
+        // selectRow does not scroll to a row that was already selected.
+        listBox.scrollToEnsureRowIsOnscreen(current);
+    }
     listBox.repaint();
 }
 

@@ -39,7 +39,11 @@ struct OverlayFixture : ::testing::Test
     std::unique_ptr<OverlayPanel> overlay = std::make_unique<OverlayPanel>("PRESETS", content);
     int closes = 0;
 
-    void SetUp() override { overlay->onClose = [this] { ++closes; }; }
+    void SetUp() override
+    {
+        overlay->onClose = [this] { ++closes; };
+        overlay->setVisible(true);
+    }
 
     void release(juce::Point<float> at, juce::Component* target = nullptr)
     {

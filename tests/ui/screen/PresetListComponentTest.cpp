@@ -51,6 +51,7 @@ struct PresetListFixture : ::testing::Test
     {
         list = std::make_unique<PresetListComponent>(rig.session());
         list->setSize(952, 580);
+        list->setVisible(true);
         list->onLoaded = [this] { ++loadedCalls; };
         list->onAskName = [this](const juce::String& title, const juce::String& initialName, PresetListComponent::NameCallback answer)
         { prompts.push_back({ title, initialName, std::move(answer) }); };
@@ -95,8 +96,14 @@ TEST_F(PresetListFixture, OpeningSelectsTheCurrentPresetAndScrollsToIt)
     list->refresh(); // as the owner does each time it opens the overlay, at its size
     EXPECT_EQ(list->getListBox().getSelectedRow(), 33);
     EXPECT_EQ(list->selectedEntry(), rig.presets->entries()[33].file);
-    const auto visible = list->getListBox().getViewport()->getViewArea();
-    EXPECT_TRUE(visible.contains(juce::Rectangle<int>(0, 33 * 40, 10, 40)));
+    const auto isShown = [&](int row)
+    { return list->getListBox().getViewport()->getViewArea().contains(juce::Rectangle<int>(0, row * 40, 10, 40)); };
+    EXPECT_TRUE(isShown(33));
+    // Scrolled away and opened again: back to the current preset.
+    list->getListBox().scrollToEnsureRowIsOnscreen(0);
+    ASSERT_FALSE(isShown(33));
+    list->refresh();
+    EXPECT_TRUE(isShown(33));
 
     // Not current any more: a refresh keeps what the user selected.
     rig.session().newInitPreset();
@@ -131,7 +138,7 @@ TEST_F(PresetListFixture, LoadByButtonAndByDoubleClick)
     EXPECT_EQ(loadedCalls, 1);
 
     // A double click on a row (which selects it first).
-    auto* rowComponent = list->getListBox().getComponentForRowNumber(0);
+    auto* rowComponent = list->getListBox().getComponentAt(20, 20);
     ASSERT_NE(rowComponent, nullptr);
     const auto at = juce::Point<float>(20.0f, 20.0f);
     auto down = mvs::test::mouseEventAt(*rowComponent, at);
@@ -161,7 +168,7 @@ TEST_F(PresetListFixture, SaveCurrentAsksWithTheStoredNameAndSavesWithoutDescrip
     EXPECT_EQ(stored.description, "");
     EXPECT_EQ(rig.session().currentPresetFile, file);
     EXPECT_EQ(list->getListBox().getSelectedRow(), 0); // refreshed onto the new preset
-    EXPECT_EQ(list->getListBox().getListBoxModel()->getNumRows(), 1);
+    EXPECT_EQ(list->getListBox().getModel()->getNumRows(), 1);
 
     // Stored now: the prompt starts from its name. Saving again overwrites that file.
     rig.processor->params.masterVolume->setValueNotifyingHost(0.25f);
@@ -213,7 +220,7 @@ TEST_F(PresetListFixture, BadNamesNeverLoseOrHalfWriteAPreset)
     mvs::test::click(button("presetSaveCurrent"));
     prompts.back().answer("Blocked");
     EXPECT_TRUE(presetFolder().getChildFile("Blocked.mvspreset").isDirectory());
-    EXPECT_EQ(list->getListBox().getListBoxModel()->getNumRows(), 3);
+    EXPECT_EQ(list->getListBox().getModel()->getNumRows(), 3);
 }
 
 TEST_F(PresetListFixture, RenameAsksWithTheStoredNameAndRefusesAnotherPresetsFile)
@@ -242,7 +249,7 @@ TEST_F(PresetListFixture, RenameAsksWithTheStoredNameAndRefusesAnotherPresetsFil
     Preset stored;
     ASSERT_TRUE(rig.presets->load(presetFolder().getChildFile("Gamma.mvspreset"), stored));
     EXPECT_EQ(stored.name, "Gamma");
-    EXPECT_EQ(list->getListBox().getListBoxModel()->getNumRows(), 2);
+    EXPECT_EQ(list->getListBox().getModel()->getNumRows(), 2);
     prompts[1].answer(""); // blank: nothing
     EXPECT_EQ(presetFiles(presetFolder()), juce::StringArray({ "Alpha.mvspreset", "Gamma.mvspreset" }));
 }
@@ -280,7 +287,7 @@ TEST_F(PresetListFixture, FilesDeletedOutsideWhileTheListIsOpen)
     mvs::test::click(button("presetLoad"));
     EXPECT_EQ(loadedCalls, 0);
     EXPECT_EQ(rig.session().currentPresetName, "Init");
-    EXPECT_EQ(list->getListBox().getListBoxModel()->getNumRows(), 1);
+    EXPECT_EQ(list->getListBox().getModel()->getNumRows(), 1);
 
     // Rename of a file that went away after the prompt opened: nothing is written.
     store("B");
@@ -290,7 +297,7 @@ TEST_F(PresetListFixture, FilesDeletedOutsideWhileTheListIsOpen)
     ASSERT_TRUE(presetFolder().getChildFile("B.mvspreset").deleteFile());
     prompts.back().answer("Novo");
     EXPECT_EQ(presetFiles(presetFolder()), juce::StringArray({ "C.mvspreset" }));
-    EXPECT_EQ(list->getListBox().getListBoxModel()->getNumRows(), 1);
+    EXPECT_EQ(list->getListBox().getModel()->getNumRows(), 1);
 }
 
 TEST_F(PresetListFixture, DeleteAsksFirstAndRemovesOnlyOnApagar)
@@ -306,7 +313,7 @@ TEST_F(PresetListFixture, DeleteAsksFirstAndRemovesOnlyOnApagar)
     ASSERT_TRUE(mvs::test::waitForAlert());
     auto* alert = mvs::test::currentAlert();
     EXPECT_EQ(alert->getName(), "Apagar preset");
-    EXPECT_TRUE(mvs::test::alertTexts(*alert).contains("Apagar \"Meu Som\"?"));
+    EXPECT_EQ(alert->getDescription(), "Apagar preset. Apagar \"Meu Som\"?"); // title, then the message
     EXPECT_EQ(mvs::test::alertButtons(*alert), juce::StringArray({ "Apagar", "Cancelar" }));
     EXPECT_TRUE(doomed.existsAsFile()); // nothing before the answer
     mvs::test::writePng(alert->createComponentSnapshot(alert->getLocalBounds()), "preset-delete-confirmation");
@@ -318,7 +325,7 @@ TEST_F(PresetListFixture, DeleteAsksFirstAndRemovesOnlyOnApagar)
     ASSERT_TRUE(mvs::test::answerAlert("Apagar"));
     EXPECT_FALSE(doomed.exists());
     EXPECT_EQ(presetFiles(presetFolder()), juce::StringArray({ "Keep.mvspreset" }));
-    EXPECT_EQ(list->getListBox().getListBoxModel()->getNumRows(), 1);
+    EXPECT_EQ(list->getListBox().getModel()->getNumRows(), 1);
     // What plays and its name stay.
     EXPECT_EQ(rig.session().currentPresetName, "Meu Som");
     EXPECT_EQ(rig.session().currentPresetFile, doomed);
@@ -349,13 +356,13 @@ TEST_F(PresetListFixture, RowsShowNumberNameAndDetailWith129thOnwardsDimmed)
         store("Som " + juce::String(i).paddedLeft('0', 3), i == 0 ? "Piano + Cordas" : "");
     makeList();
     auto& box = list->getListBox();
-    EXPECT_EQ(box.getListBoxModel()->getNumRows(), 130);
+    EXPECT_EQ(box.getModel()->getNumRows(), 130);
 
     const auto rowImage = [&](int row, bool selected)
     {
         juce::Image image(juce::Image::ARGB, 600, 40, true);
         juce::Graphics g(image);
-        box.getListBoxModel()->paintListBoxItem(row, g, 600, 40, selected);
+        box.getModel()->paintListBoxItem(row, g, 600, 40, selected);
         return image;
     };
     const auto number = juce::Rectangle<int>(8, 0, 26, 40);
@@ -406,6 +413,7 @@ TEST_F(PresetListFixture, SaveFormAsTheNamePrompt)
     ASSERT_EQ(prompts.size(), 1u);
     form.getNameEditor().setText("  Pelo Formulario ", true);
     form.getNameEditor().keyPressed(juce::KeyPress(juce::KeyPress::returnKey)); // description hidden: submits
+    mvs::test::pumpMessagesFor(10);
     EXPECT_TRUE(presetFolder().getChildFile("Pelo Formulario.mvspreset").existsAsFile());
     mvs::test::writeOverlaySnapshot(form, "SALVAR PRESET", 1536, 1024, "save-preset-1536x1024");
 }

@@ -22,11 +22,22 @@ struct SaveFormFixture : ::testing::Test
     void SetUp() override
     {
         form.setSize(1000, 200);
+        form.setVisible(true);
         form.onSave = [this](const juce::String& n, const juce::String& d) { saved.add(n + "|" + d); };
         form.onCancel = [this] { ++cancels; };
     }
 
-    static void pressReturn(juce::TextEditor& editor) { editor.keyPressed(juce::KeyPress(juce::KeyPress::returnKey)); }
+    // The editor reports the return key and text changes through posted messages.
+    static void pressReturn(juce::TextEditor& editor)
+    {
+        editor.keyPressed(juce::KeyPress(juce::KeyPress::returnKey));
+        mvs::test::pumpMessagesFor(10);
+    }
+    static void type(juce::TextEditor& editor, const juce::String& text)
+    {
+        editor.setText(text, true);
+        mvs::test::pumpMessagesFor(10);
+    }
 };
 } // namespace
 
@@ -43,16 +54,16 @@ TEST_F(SaveFormFixture, LaysItselfOut720WideAtTheLeft)
     for (auto* child : form.getChildren())
         if (auto* label = dynamic_cast<juce::Label*>(child))
             captions.add(label->getText());
-    EXPECT_EQ(captions, juce::StringArray({ "Nome do preset", juce::CharPointer_UTF8("Descri\xc3\xa7\xc3\xa3o (opcional)") }));
+    EXPECT_EQ(captions.joinIntoString("|"), "Nome do preset|" + juce::String(juce::CharPointer_UTF8("Descri\xc3\xa7\xc3\xa3o (opcional)")));
 }
 
 TEST_F(SaveFormFixture, SaveButtonFollowsTheTrimmedName)
 {
     form.reset("   ", "d", true, "SALVAR");
     EXPECT_FALSE(saveButton.isEnabled());
-    form.getNameEditor().setText("  x", true);
+    type(form.getNameEditor(), "  x");
     EXPECT_TRUE(saveButton.isEnabled());
-    form.getNameEditor().setText("  ", true);
+    type(form.getNameEditor(), "  ");
     EXPECT_FALSE(saveButton.isEnabled());
     form.reset("Piano", "", false, "OK");
     EXPECT_TRUE(saveButton.isEnabled());
@@ -111,5 +122,6 @@ TEST_F(SaveFormFixture, ReturnKeyMovesOnOrSubmitsAndABlankNameTakesTheFocusBack)
     EXPECT_TRUE(name.hasKeyboardFocus(true));
 
     form.reset("Nome do som", "Piano + Cordas", true, "SALVAR");
-    mvs::test::writeSnapshot(form, "save-preset-form");
+    mvs::test::writeOverlaySnapshot(form, "SALVAR PRESET", 1536, 1024, "save-preset-form-1536x1024");
+    mvs::test::writeOverlaySnapshot(form, "SALVAR PRESET", 800, 520, "save-preset-form-800x520");
 }

@@ -7,10 +7,33 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <dlfcn.h>
 #include <memory>
 
 namespace mvs::test
 {
+// JUCE installs its X error handlers only inside an application object; a test binary has
+// none, so Xlib's default handler ends the process on the first harmless error (a bare test
+// display has no window manager, and JUCE then asks for a property under atom 0). This
+// installs the same do-nothing handler the program runs with. Idempotent.
+inline void tolerateXErrors()
+{
+    static const bool installed = []
+    {
+        using Handler = int (*)(void*, void*);
+        using SetHandler = Handler (*)(Handler);
+        void* x11 = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_GLOBAL);
+        if (x11 == nullptr)
+            return false;
+        auto set = reinterpret_cast<SetHandler>(::dlsym(x11, "XSetErrorHandler"));
+        if (set == nullptr)
+            return false;
+        set([](void*, void*) { return 0; });
+        return true;
+    }();
+    juce::ignoreUnused(installed);
+}
+
 // Puts a component on the desktop for a test's lifetime, so it can take the keyboard focus
 // and open windows above it (needs the test display).
 class OnDesktop
@@ -18,8 +41,9 @@ class OnDesktop
 public:
     explicit OnDesktop(juce::Component& componentToShow) : component(componentToShow)
     {
+        tolerateXErrors();
         component.setVisible(true);
-        component.addToDesktop(juce::ComponentPeer::windowIsTemporary);
+        component.addToDesktop(0);
         component.setTopLeftPosition(40, 40);
         pumpMessagesFor(20);
     }
@@ -47,17 +71,8 @@ inline juce::AlertWindow* currentAlert()
 
 inline bool waitForAlert(int timeoutMs = 5000)
 {
+    tolerateXErrors();
     return pumpMessagesUntil([] { return currentAlert() != nullptr; }, timeoutMs);
-}
-
-// Every text the alert shows in its labels (the message is one of them).
-inline juce::StringArray alertTexts(juce::AlertWindow& alert)
-{
-    juce::StringArray texts;
-    for (auto* child : alert.getChildren())
-        if (auto* label = dynamic_cast<juce::Label*>(child))
-            texts.add(label->getText());
-    return texts;
 }
 
 inline juce::StringArray alertButtons(juce::AlertWindow& alert)

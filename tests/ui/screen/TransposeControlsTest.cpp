@@ -64,7 +64,7 @@ TEST_F(TransposeFixture, PanelStepsResetsAndStaysWithinTheRange)
     transpose.addListener(&log);
     mvs::test::click(*plus);
     EXPECT_EQ(plain(transpose), 1);
-    EXPECT_EQ(log.events, juce::StringArray({ "begin", "value " + juce::String(transpose.getValue(), 4), "end" }));
+    EXPECT_EQ(log.events.joinIntoString(","), "begin,value " + juce::String(transpose.getValue(), 4) + ",end");
     transpose.removeListener(&log);
 
     struct Case
@@ -98,13 +98,14 @@ TEST_F(TransposeFixture, PanelDisplayShowsTheValueInItsColourOverTheCaption)
     auto image = mvs::test::paintComponent(panel);
     EXPECT_GT(inkOf(image, display, mvs::theme::redOrange), 200);
     EXPECT_LE(mvs::test::colourDistance(image.getPixelAt(170, 180), mvs::theme::fillDark), 2);
-    mvs::test::writePng(image, "transpose-panel-plus3");
+    mvs::test::writeOverlaySnapshot(panel, "TRANSPOSE", 1536, 1024, "transpose-1536x1024");
+    mvs::test::writeOverlaySnapshot(panel, "TRANSPOSE", 800, 520, "transpose-800x520");
 
     mvs::test::click(*mvs::test::findById<juce::Button>(panel, "transposeReset"));
     image = mvs::test::paintComponent(panel);
     EXPECT_EQ(inkOf(image, display, mvs::theme::redOrange), 0);
     EXPECT_GT(inkOf(image, display, mvs::theme::text), 200);
-    mvs::test::writePng(image, "transpose-panel-0");
+    mvs::test::writeOverlaySnapshot(panel, "TRANSPOSE", 1536, 1024, "transpose-0-1536x1024");
 
     EXPECT_EQ(TransposePanel::formatSemitones(3), "+3");
     EXPECT_EQ(TransposePanel::formatSemitones(0), "0");
