@@ -5,6 +5,7 @@
 #include "ui/controls/MidiLearnMenu.h"
 #include "ui/controls/MvsLookAndFeel.h"
 #include "ui/controls/Theme.h"
+#include "ui/screen/PanelBackground.h"
 #include "ui/screen/LayerActions.h"
 #include "ui/screen/LayerEffects.h"
 #include "ui/screen/LearnMenuOpener.h"
@@ -223,9 +224,20 @@ void LayerComponent::resized()
 
 void LayerComponent::paint(juce::Graphics& g)
 {
-    drawPanelBackground(g, getLocalBounds().toFloat(), theme::surface, 8.0f);
+    drawPanelBackgroundForClip(g, getLocalBounds(), theme::surface, 8.0f);
 
-    // Header: badge, caption, name.
+    // The meter repaints 30 times a second and is not opaque, so most paints only need the
+    // background behind it: the other parts are drawn only where the clip reaches them.
+    if (g.clipRegionIntersects(rowLayout.header))
+        paintHeader(g);
+    if (g.clipRegionIntersects(rowLayout.card))
+        drawWaveCard(g, rowLayout.card.toFloat());
+    if (g.clipRegionIntersects(rowLayout.fileRow))
+        paintFileRow(g);
+}
+
+void LayerComponent::paintHeader(juce::Graphics& g)
+{
     const auto header = rowLayout.header.toFloat();
     const float hx = header.getX(), hy = header.getY(), hw = header.getWidth(), hh = header.getHeight();
     const float s = std::min(hw, hh);
@@ -252,9 +264,10 @@ void LayerComponent::paint(juce::Graphics& g)
     g.drawText(nameText, juce::Rectangle<float> { textLeft, hy + captionHeight, textWidth, hh - captionHeight },
                juce::Justification::topLeft, true);
 
-    drawWaveCard(g, rowLayout.card.toFloat());
+}
 
-    // File row.
+void LayerComponent::paintFileRow(juce::Graphics& g)
+{
     const auto fileRow = rowLayout.fileRow.toFloat();
     g.setColour(theme::fillDark);
     g.fillRoundedRectangle(fileRow, 5.0f);

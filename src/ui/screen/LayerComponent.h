@@ -64,7 +64,9 @@ private:
     void updateStatus();
     void stepInstrument(int delta);
     void resetParameters();
+    void paintHeader(juce::Graphics& g);
     void drawWaveCard(juce::Graphics& g, juce::Rectangle<float> card);
+    void paintFileRow(juce::Graphics& g);
     bool layerEnabled() const;
 
     const int layerIndex;

@@ -2,6 +2,7 @@
 
 #include "session/PlayerProcessor.h"
 #include "ui/controls/Theme.h"
+#include "ui/screen/PanelBackground.h"
 #include "ui/screen/MasterControls.h"
 
 namespace mvs
@@ -133,15 +134,20 @@ void MasterComponent::paint(juce::Graphics& g)
     }
 
     const int w = getWidth(), h = getHeight();
-    drawPanelBackground(g, getLocalBounds().toFloat(), theme::surface, 8.0f);
+    drawPanelBackgroundForClip(g, getLocalBounds(), theme::surface, 8.0f);
     const int a = std::min(h, compact ? 28 : 34);
     static const juce::String title { "MASTER" };
-    g.setColour(theme::text);
-    g.setFont(themeFont(15.0f, true).withExtraKerningFactor(0.1f));
-    g.drawText(title, juce::Rectangle<int> { 0, 0, w, a }, juce::Justification::centred, true);
+    // The meter's 30 paints a second reach only the background: the title only when in the clip.
+    const juce::Rectangle<int> titleArea { 0, 0, w, a };
+    if (g.clipRegionIntersects(titleArea))
+    {
+        g.setColour(theme::text);
+        g.setFont(themeFont(15.0f, true).withExtraKerningFactor(0.1f));
+        g.drawText(title, titleArea, juce::Justification::centred, true);
+    }
     g.setColour(theme::outlineDark);
     g.fillRect(juce::Rectangle<int> { 14, a, std::max(w - 28, 0), std::max(std::min(h - a, 1), 0) });
-    if (clipShown)
+    if (clipShown && g.clipRegionIntersects(clipArea()))
     {
         g.setColour(theme::red);
         g.setFont(themeFont(10.0f, true));

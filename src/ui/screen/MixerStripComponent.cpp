@@ -5,6 +5,7 @@
 #include "ui/controls/MidiLearnMenu.h"
 #include "ui/controls/MvsLookAndFeel.h"
 #include "ui/controls/Theme.h"
+#include "ui/screen/PanelBackground.h"
 #include "ui/screen/LayerEffects.h"
 #include "ui/screen/LearnMenuOpener.h"
 
@@ -157,10 +158,23 @@ void MixerStripComponent::resized()
 void MixerStripComponent::paint(juce::Graphics& g)
 {
     const float w = static_cast<float>(getWidth());
-    drawPanelBackground(g, getLocalBounds().toFloat(), theme::surface, 8.0f);
-    g.setColour(colour);
-    g.fillRoundedRectangle({ 10.0f, 0.0f, std::max(w - 20.0f, 0.0f), 3.0f }, 1.5f);
+    drawPanelBackgroundForClip(g, getLocalBounds(), theme::surface, 8.0f);
+    const juce::Rectangle<float> bar { 10.0f, 0.0f, std::max(w - 20.0f, 0.0f), 3.0f };
+    if (g.clipRegionIntersects(bar.getSmallestIntegerContainer()))
+    {
+        g.setColour(colour);
+        g.fillRoundedRectangle(bar, 1.5f);
+    }
 
+    // Most paints are the meter's (30 a second, not opaque): the texts only where the clip reaches.
+    if (g.clipRegionIntersects(stripLayout.name))
+        paintName(g);
+    if (g.clipRegionIntersects(stripLayout.status))
+        paintFileName(g);
+}
+
+void MixerStripComponent::paintName(juce::Graphics& g)
+{
     const auto name = stripLayout.name.toFloat();
     const float nx = name.getX(), ny = name.getY(), nw = name.getWidth(), nh = name.getHeight();
     const float s = std::min(nw, nh);
@@ -177,7 +191,10 @@ void MixerStripComponent::paint(juce::Graphics& g)
     g.setFont(themeFont(12.0f, true));
     g.drawText(nameText, juce::Rectangle<float> { nx + s + gap, ny, std::max(nw - s - gap, 0.0f), nh },
                juce::Justification::centredLeft, true);
+}
 
+void MixerStripComponent::paintFileName(juce::Graphics& g)
+{
     const auto status = stripLayout.status.toFloat();
     g.setColour(theme::textMuted);
     g.setFont(themeFont(10.0f, false));

@@ -46,6 +46,8 @@ public:
 private:
     void timerCallback() override;
     void updateStatus();
+    void paintName(juce::Graphics& g);
+    void paintFileName(juce::Graphics& g);
     bool layerEnabled() const;
 
     const int layerIndex;
