@@ -5,10 +5,8 @@
 #include "ui/controls/MidiLearnMenu.h"
 #include "ui/controls/MvsLookAndFeel.h"
 #include "ui/controls/Theme.h"
-#include "ui/screen/PanelBackground.h"
+#include "ui/screen/PanelDrawing.h"
 #include "ui/screen/LayerActions.h"
-#include "ui/screen/LayerEffects.h"
-#include "ui/screen/LearnMenuOpener.h"
 
 namespace mvs
 {
@@ -19,53 +17,33 @@ LayerComponent::LayerComponent(int index, SessionController& sessionController)
       colour(layerColour(layerIndex)),
       numberText(juce::String(layerIndex + 1)),
       captionText("LAYER " + juce::String(layerIndex + 1)),
-      powerButton(icons::power, {}, theme::brightGreen),
-      powerLongPress(learnMenuOpener(*this, enabledParameter)),
-      fxButton(icons::sliderBars, {}, theme::redOrange),
+      switches(*this, processor, layerIndex,
+               { "Liga/desliga o layer. Clique direito (ou toque longo) para mapear um botao do controlador.",
+                 "Solo. Clique direito (ou toque longo) para mapear um botao do controlador.",
+                 "Mudo. Clique direito (ou toque longo) para mapear um botao do controlador." }),
       meter(processor.engine.getLayer(layerIndex).meter, 1, meterSegments),
-      soloLongPress(learnMenuOpener(*this, soloParameter)),
-      muteLongPress(learnMenuOpener(*this, muteParameter)),
       resetButton(icons::circleSlash, {}, theme::brightGreen),
       previousButton(icons::chevronLeft, {}, theme::brightGreen),
       nextButton(icons::chevronRight, {}, theme::brightGreen)
 {
     auto& handles = processor.params.layers[static_cast<size_t>(layerIndex)];
-    enabledParameter = handles.enabled;
-    soloParameter = handles.solo;
-    muteParameter = handles.mute;
 
-    powerButton.setComponentID("power");
-    powerButton.setClickingTogglesState(true);
-    powerButton.flat = true;
-    if (enabledParameter != nullptr)
-        powerAttachment = std::make_unique<juce::ButtonParameterAttachment>(*enabledParameter, powerButton);
-    powerButton.setTooltip("Liga/desliga o layer. Clique direito (ou toque longo) para mapear um botao do controlador.");
-    powerButton.addMouseListener(&powerLongPress, false);
-    // The name dims with the layer, whoever switched it.
-    shownEnabled = layerEnabled();
-    powerButton.onStateChange = [this]
+    // The name dims with the layer, whoever switched it; muting from anywhere (MIDI, the
+    // detail panel, a strip) may make M appear or vanish.
+    switches.onEnabledChanged = [this] { repaint(rowLayout.header); };
+    switches.onMuteChanged = [this] { resized(); };
+    switches.fxButton.onClick = [this]
     {
-        if (layerEnabled() != shownEnabled)
-        {
-            shownEnabled = layerEnabled();
-            repaint(rowLayout.header);
-        }
+        if (onOpenDetail)
+            onOpenDetail(layerIndex);
     };
-    addAndMakeVisible(powerButton);
+    switches.addTo(*this);
+    startTimer(timerPeriodMs);
 
     channelBox.setComponentID("channel");
     if (handles.midiChannel != nullptr)
         channelBox.attach(*handles.midiChannel);
     addAndMakeVisible(channelBox);
-
-    fxButton.setComponentID("fx");
-    fxButton.onClick = [this]
-    {
-        if (onOpenDetail)
-            onOpenDetail(layerIndex);
-    };
-    startTimer(timerPeriodMs);
-    addAndMakeVisible(fxButton);
 
     fader.setComponentID("volume");
     if (handles.volume != nullptr)
@@ -75,29 +53,6 @@ LayerComponent::LayerComponent(int index, SessionController& sessionController)
     addAndMakeVisible(fader);
     meter.setComponentID("meter");
     addAndMakeVisible(meter);
-
-    soloButton.setComponentID("solo");
-    muteButton.setComponentID("mute");
-    soloButton.setClickingTogglesState(true);
-    muteButton.setClickingTogglesState(true);
-    soloButton.setColour(juce::TextButton::buttonOnColourId, theme::yellow.withAlpha(static_cast<juce::uint8>(0xD9)));
-    muteButton.setColour(juce::TextButton::buttonOnColourId, theme::redOrange.withAlpha(static_cast<juce::uint8>(0xD9)));
-    // Muting from anywhere (MIDI, the detail panel, the strip) may make M appear or vanish.
-    muteButton.onStateChange = [this]
-    {
-        if (muteButton.getToggleState() != rememberedMute)
-            resized();
-    };
-    if (soloParameter != nullptr)
-        soloAttachment = std::make_unique<juce::ButtonParameterAttachment>(*soloParameter, soloButton);
-    if (muteParameter != nullptr)
-        muteAttachment = std::make_unique<juce::ButtonParameterAttachment>(*muteParameter, muteButton);
-    soloButton.setTooltip("Solo. Clique direito (ou toque longo) para mapear um botao do controlador.");
-    muteButton.setTooltip("Mudo. Clique direito (ou toque longo) para mapear um botao do controlador.");
-    soloButton.addMouseListener(&soloLongPress, false);
-    muteButton.addMouseListener(&muteLongPress, false);
-    addAndMakeVisible(soloButton);
-    addAndMakeVisible(muteButton);
 
     resetButton.setComponentID("reset");
     resetButton.onClick = [this] { resetParameters(); };
@@ -118,9 +73,6 @@ LayerComponent::LayerComponent(int index, SessionController& sessionController)
 
 LayerComponent::~LayerComponent()
 {
-    powerButton.removeMouseListener(&powerLongPress);
-    soloButton.removeMouseListener(&soloLongPress);
-    muteButton.removeMouseListener(&muteLongPress);
     controller.removeChangeListener(this);
     stopTimer();
 }
@@ -134,11 +86,6 @@ void LayerComponent::setLayoutMode(int mode)
     meter.repaint();
     resized();
     repaint();
-}
-
-bool LayerComponent::layerEnabled() const
-{
-    return enabledParameter == nullptr || enabledParameter->getValue() >= 0.5f;
 }
 
 void LayerComponent::changeListenerCallback(juce::ChangeBroadcaster*)
@@ -187,19 +134,15 @@ void LayerComponent::resetParameters()
 
 void LayerComponent::timerCallback()
 {
-    // The record the audio thread copies from the parameters every block.
-    const bool on = layerHasActiveEffects(processor.engine.layerSettings[static_cast<size_t>(layerIndex)]);
-    if (on != fxButton.getToggleState())
-        fxButton.setToggleState(on, juce::dontSendNotification);
+    switches.pollEffects();
 }
 
 void LayerComponent::resized()
 {
-    const bool muteOn = muteButton.getToggleState();
-    rowLayout = LayerRowLayout::compute(getWidth(), getHeight(), compact, muteOn);
+    rowLayout = LayerRowLayout::compute(getWidth(), getHeight(), compact, switches.muteButton.getToggleState());
     const auto& l = rowLayout;
 
-    powerButton.setBounds(l.power);
+    switches.powerButton.setBounds(l.power);
     if (channelBox.compactLabel != l.compactChannelLabel)
     {
         channelBox.compactLabel = l.compactChannelLabel;
@@ -211,12 +154,11 @@ void LayerComponent::resized()
     previousButton.setBounds(l.previous);
     nextButton.setBounds(l.next);
 
-    muteButton.setVisible(l.muteVisible);
-    rememberedMute = muteOn;
-    soloButton.setBounds(l.solo);
-    muteButton.setBounds(l.mute);
+    switches.muteButton.setVisible(l.muteVisible);
+    switches.soloButton.setBounds(l.solo);
+    switches.muteButton.setBounds(l.mute);
     resetButton.setBounds(l.reset);
-    fxButton.setBounds(l.fx);
+    switches.fxButton.setBounds(l.fx);
 
     meter.setBounds(l.meter);
     fader.setBounds(l.fader);
@@ -241,12 +183,7 @@ void LayerComponent::paintHeader(juce::Graphics& g)
     const auto header = rowLayout.header.toFloat();
     const float hx = header.getX(), hy = header.getY(), hw = header.getWidth(), hh = header.getHeight();
     const float s = std::min(hw, hh);
-    const juce::Rectangle<float> badge { hx + 2.0f, hy + 2.0f, std::max(s - 4.0f, 0.0f), std::max(hh - 4.0f, 0.0f) };
-    g.setColour(colour);
-    g.fillRoundedRectangle(badge, 6.0f);
-    g.setColour(juce::Colours::white);
-    g.setFont(themeFont(badge.getHeight() * 0.6f, true));
-    g.drawText(numberText, badge, juce::Justification::centred, true);
+    drawLayerBadge(g, header, 2.0f, 6.0f, 0.6f, colour, numberText);
 
     const float g0 = std::min(hw - s, 8.0f);
     const float textLeft = hx + s + g0;
@@ -259,7 +196,7 @@ void LayerComponent::paintHeader(juce::Graphics& g)
     g.setFont(themeFont(11.0f, false).withExtraKerningFactor(0.08f));
     g.drawText(captionText, juce::Rectangle<float> { textLeft, hy, textWidth, captionHeight },
                juce::Justification::bottomLeft, true);
-    g.setColour(layerEnabled() ? theme::text : theme::textMuted);
+    g.setColour(switches.layerEnabled() ? theme::text : theme::textMuted);
     g.setFont(themeFont(compact ? 12.5f : 14.0f, true));
     g.drawText(nameText, juce::Rectangle<float> { textLeft, hy + captionHeight, textWidth, hh - captionHeight },
                juce::Justification::topLeft, true);
@@ -313,9 +250,10 @@ void LayerComponent::drawWaveCard(juce::Graphics& g, juce::Rectangle<float> card
 
 void LayerComponent::paintOverChildren(juce::Graphics& g)
 {
-    if (enabledParameter != nullptr)
-        drawMidiLearnMarker(g, *this, enabledParameter->getParameterID(),
-                            { static_cast<float>(powerButton.getX() + 3), static_cast<float>(powerButton.getY() + 3) },
+    if (auto* enabled = switches.enabledParameter)
+        drawMidiLearnMarker(g, *this, enabled->getParameterID(),
+                            { static_cast<float>(switches.powerButton.getX() + 3),
+                              static_cast<float>(switches.powerButton.getY() + 3) },
                             7.0f);
 }
 

@@ -1,12 +1,11 @@
 #pragma once
 
-#include "engine/AudioEngine.h"
 #include "ui/controls/Fader.h"
 #include "ui/controls/IconButton.h"
 #include "ui/controls/LevelMeterComponent.h"
-#include "ui/controls/LongPressDetector.h"
 #include "ui/controls/MidiChannelBox.h"
 #include "ui/screen/LayerRowLayout.h"
+#include "ui/screen/LayerSwitches.h"
 #include "ui/screen/LayerWave.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -67,7 +66,6 @@ private:
     void paintHeader(juce::Graphics& g);
     void drawWaveCard(juce::Graphics& g, juce::Rectangle<float> card);
     void paintFileRow(juce::Graphics& g);
-    bool layerEnabled() const;
 
     const int layerIndex;
     SessionController& controller;
@@ -78,24 +76,10 @@ private:
     int layoutMode = 0;
     bool compact = false;
 
-    IconButton powerButton;
-    juce::RangedAudioParameter* enabledParameter = nullptr;
-    LongPressDetector powerLongPress;
+    LayerSwitches switches;
     MidiChannelBox channelBox;
-    std::unique_ptr<juce::ButtonParameterAttachment> powerAttachment;
-    bool shownEnabled = true;
-
-    IconButton fxButton;
     Fader fader;
     LevelMeterComponent meter;
-
-    juce::TextButton soloButton { "S" };
-    juce::TextButton muteButton { "M" };
-    bool rememberedMute = false;
-    std::unique_ptr<juce::ButtonParameterAttachment> soloAttachment, muteAttachment;
-    juce::RangedAudioParameter* soloParameter = nullptr;
-    juce::RangedAudioParameter* muteParameter = nullptr;
-    LongPressDetector soloLongPress, muteLongPress;
 
     IconButton resetButton;
     IconButton previousButton;

@@ -5,6 +5,7 @@
 #include "ui/controls/Theme.h"
 #include "ui/screen/LayerActions.h"
 #include "ui/screen/OverlayPanel.h"
+#include "ui/screen/PanelDrawing.h"
 
 namespace mvs
 {
@@ -216,12 +217,7 @@ void LayerDetailComponent::paint(juce::Graphics& g)
     {
         const float hx = header.getX(), hy = header.getY(), hw = header.getWidth(), hh = header.getHeight();
         const float s = std::min(hw, hh);
-        const juce::Rectangle<float> badge { hx + 4.0f, hy + 4.0f, std::max(s - 8.0f, 0.0f), std::max(hh - 8.0f, 0.0f) };
-        g.setColour(layerColour(layerIndex));
-        g.fillRoundedRectangle(badge, 6.0f);
-        g.setColour(juce::Colours::white);
-        g.setFont(themeFont(badge.getHeight() * 0.6f, true));
-        g.drawText(numberText, badge, juce::Justification::centred, true);
+        drawLayerBadge(g, header, 4.0f, 6.0f, 0.6f, layerColour(layerIndex), numberText);
         const float gap = std::min(hw - s, 8.0f);
         g.setColour(theme::text);
         g.setFont(themeFont(15.0f, true));

@@ -2,7 +2,7 @@
 
 #include "session/PlayerProcessor.h"
 #include "ui/controls/Theme.h"
-#include "ui/screen/PanelBackground.h"
+#include "ui/screen/PanelDrawing.h"
 #include "ui/screen/MasterControls.h"
 
 namespace mvs

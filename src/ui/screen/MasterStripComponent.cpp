@@ -2,7 +2,7 @@
 
 #include "session/PlayerProcessor.h"
 #include "ui/controls/Theme.h"
-#include "ui/screen/PanelBackground.h"
+#include "ui/screen/PanelDrawing.h"
 #include "ui/screen/MasterControls.h"
 #include "ui/screen/MasterLayout.h"
 
@@ -57,14 +57,8 @@ void MasterStripComponent::resized()
 
 void MasterStripComponent::paint(juce::Graphics& g)
 {
-    const float w = static_cast<float>(getWidth());
     drawPanelBackgroundForClip(g, getLocalBounds(), theme::panel, 8.0f);
-    const juce::Rectangle<float> bar { 10.0f, 0.0f, std::max(w - 20.0f, 0.0f), 3.0f };
-    if (g.clipRegionIntersects(bar.getSmallestIntegerContainer()))
-    {
-        g.setColour(theme::redOrange);
-        g.fillRoundedRectangle(bar, 1.5f);
-    }
+    drawStripTopBar(g, getWidth(), theme::redOrange);
 
     // The meter's 30 paints a second reach only the background.
     if (!g.clipRegionIntersects(headerArea))

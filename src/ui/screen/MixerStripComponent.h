@@ -1,9 +1,8 @@
 #pragma once
 
 #include "ui/controls/Fader.h"
-#include "ui/controls/IconButton.h"
 #include "ui/controls/LevelMeterComponent.h"
-#include "ui/controls/LongPressDetector.h"
+#include "ui/screen/LayerSwitches.h"
 #include "ui/screen/MixerStripLayout.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -48,7 +47,6 @@ private:
     void updateStatus();
     void paintName(juce::Graphics& g);
     void paintFileName(juce::Graphics& g);
-    bool layerEnabled() const;
 
     const int layerIndex;
     SessionController& controller;
@@ -56,19 +54,7 @@ private:
     const juce::Colour colour;
     const juce::String numberText;
 
-    IconButton powerButton;
-    std::unique_ptr<juce::ButtonParameterAttachment> powerAttachment;
-    juce::TextButton soloButton { "S" };
-    juce::TextButton muteButton { "M" };
-    bool rememberedMute = false;
-    IconButton fxButton;
-    std::unique_ptr<juce::ButtonParameterAttachment> soloAttachment, muteAttachment;
-    juce::RangedAudioParameter* enabledParameter = nullptr;
-    juce::RangedAudioParameter* soloParameter = nullptr;
-    juce::RangedAudioParameter* muteParameter = nullptr;
-    LongPressDetector powerLongPress, soloLongPress, muteLongPress;
-    bool shownEnabled = true;
-
+    LayerSwitches switches;
     Fader fader;
     LevelMeterComponent meter;
 

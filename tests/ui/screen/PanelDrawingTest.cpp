@@ -1,4 +1,4 @@
-#include "ui/screen/PanelBackground.h"
+#include "ui/screen/PanelDrawing.h"
 
 #include "ui/controls/Theme.h"
 
