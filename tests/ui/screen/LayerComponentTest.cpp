@@ -2,6 +2,7 @@
 
 #include "session/PlayerProcessor.h"
 #include "session/SessionController.h"
+#include "ui/controls/MidiLearnMenu.h"
 #include "ui/controls/Theme.h"
 
 #include "ScreenRig.h"
@@ -254,5 +255,23 @@ TEST(LayerComponent, SnapshotsOfEmptyLoadedAndErrorRows)
     test::writeSnapshot(empty.row, "layer-row-empty");
     test::writeSnapshot(loaded.row, "layer-row-loaded");
     test::writeSnapshot(failed.row, "layer-row-error-narrow");
+}
+} // namespace mvs
+
+namespace mvs
+{
+TEST(LayerComponent, PowerCarriesTheLearnMarkerOfTheLayerSwitch)
+{
+    RowRig rig(0);
+    auto& power = rig.child("power");
+    const auto centre = power.getPosition() + juce::Point<int> { 3, 3 };
+    const auto before = test::paintComponent(rig.row).getPixelAt(centre.x, centre.y);
+    EXPECT_GT(test::colourDistance(before, midiLearnColours::mapped), 40);
+
+    rig.controller().midiLearn.addMapping("layer1_enabled", 20, 1, MidiLearn::Mode::toggle);
+    EXPECT_LE(test::colourDistance(test::paintComponent(rig.row).getPixelAt(centre.x, centre.y), midiLearnColours::mapped), 8);
+    rig.controller().midiLearn.startLearning("layer1_enabled");
+    EXPECT_LE(test::colourDistance(test::paintComponent(rig.row).getPixelAt(centre.x, centre.y), midiLearnColours::learning), 8);
+    rig.controller().midiLearn.cancelLearning();
 }
 } // namespace mvs

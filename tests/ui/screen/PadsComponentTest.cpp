@@ -4,6 +4,7 @@
 #include "files/AppSettings.h"
 #include "session/PlayerProcessor.h"
 #include "session/SessionController.h"
+#include "ui/controls/MidiLearnMenu.h"
 #include "ui/controls/Theme.h"
 #include "ui/screen/OverlayPanel.h"
 
@@ -199,6 +200,21 @@ TEST(PadsComponent, VolumeSliderStoresTheUsersChangeOnceAndIgnoresHostChanges)
     slider->mouseUp(test::mouseEventAt(*slider, start.translated(50.0f, 0.0f), juce::ModifierKeys::leftButtonModifier, start, true));
     EXPECT_NEAR(static_cast<double>(settings.getValue("pads.volume", 0.0)), dragged, 1.0e-9);
     EXPECT_TRUE(settingsFile.loadFileAsString().contains("pads.volume"));
+}
+
+TEST(PadsComponent, VolumeAndStopCarryTheirLearnMarkers)
+{
+    PanelRig rig;
+    auto* slider = rig.panel.findChildWithID("volume");
+    ASSERT_NE(slider, nullptr);
+    const auto volumeDot = slider->getPosition() + juce::Point<int> { 4, 4 };
+    const auto stopDot = rig.button("stop").getPosition() + juce::Point<int> { 4, 4 };
+    rig.controller().midiLearn.addMapping("pads_on", 64, 1, MidiLearn::Mode::follow);
+    rig.controller().midiLearn.startLearning("pads_volume");
+    const auto image = test::paintComponent(rig.panel);
+    EXPECT_LE(test::colourDistance(image.getPixelAt(volumeDot.x, volumeDot.y), midiLearnColours::learning), 8);
+    EXPECT_LE(test::colourDistance(image.getPixelAt(stopDot.x, stopDot.y), midiLearnColours::mapped), 8);
+    rig.controller().midiLearn.cancelLearning();
 }
 
 TEST(PadsComponent, KeyGridIsTwoRowsBelow640AndOneFromThere)
