@@ -30,7 +30,10 @@ inline bool createWindowManagerAtoms()
     if (openDisplay == nullptr || internAtom == nullptr)
         return false;
 
-    void* display = openDisplay(displayName);
+    // Held in a static, so the connection kept open on purpose is no leak to LeakSanitizer.
+    static void* display = nullptr;
+    if (display == nullptr)
+        display = openDisplay(displayName);
     if (display == nullptr)
         return false;
     for (const char* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING",

@@ -71,10 +71,15 @@ private:
         jassert(peer != nullptr);
         if (peer == nullptr)
             return;
+        // One clock for every pointer of the process: JUCE counts clicks across them.
+        static juce::int64 timeMs = juce::Time::currentTimeMillis();
         timeMs += eventGapMs;
         buttonDown = mods.isAnyMouseButtonDown();
         lastPosition = p;
         const auto inPeer = peer->globalToLocal(component.localPointToGlobal(p));
+        // JUCE takes the buttons from the event and the keys (Alt, Shift ...) from the global
+        // state that a window's key events keep; no key events arrive here, so it is set.
+        juce::ModifierKeys::currentModifiers = mods;
         peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, inPeer, mods,
                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
                                timeMs, {});
@@ -84,6 +89,5 @@ private:
     bool ownsWindow = false;
     bool buttonDown = false;
     juce::Point<float> lastPosition;
-    juce::int64 timeMs = juce::Time::currentTimeMillis();
 };
 } // namespace mvs::test

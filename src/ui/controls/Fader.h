@@ -72,6 +72,8 @@ public:
 
     juce::RangedAudioParameter* getParameter() const noexcept { return parameter; }
     bool hasCustomDetentSet() const noexcept { return hasCustomDetent; }
+    double getCustomDetentValue() const noexcept { return customDetentValue; }
+    double getCustomDetentWindow() const noexcept { return customDetentWindow; }
     bool isDetentEnabled() const noexcept { return !detentDisabled; }
     // The parameter's default in its own units, snapped to a value it can take.
     static double defaultValueOf(const juce::RangedAudioParameter& parameter);

@@ -63,7 +63,7 @@ void FaderBank::setGroups(std::vector<Group> newGroups)
 {
     removeExtras();
     faders.clear();
-    detentFromBank.clear();
+    bankDetents.clear();
     content.faderCaptions.clear();
     content.groupPanels.clear();
     groups = std::move(newGroups);
@@ -84,7 +84,7 @@ void FaderBank::setGroups(std::vector<Group> newGroups)
             content.addAndMakeVisible(*fader);
             content.faderCaptions.emplace_back(fader.get(), knob != nullptr ? knob->caption : juce::String());
             faders.push_back(std::move(fader));
-            detentFromBank.push_back(false);
+            bankDetents.emplace_back();
         }
         if (group.extra != nullptr)
         {
@@ -110,18 +110,18 @@ void FaderBank::attachAll()
             {
                 auto& parameter = *knob->parameter;
                 fader.attach(parameter);
-                // A default detent the bank gave for an earlier parameter is given again
+                // A default detent the bank gave for an earlier parameter is worked out again
                 // for this one; a detent the owner set stays.
-                if (detentFromBank[index])
-                {
+                auto& given = bankDetents[index];
+                if (given.has_value() && fader.hasCustomDetentSet() && fader.getCustomDetentValue() == *given
+                    && fader.getCustomDetentWindow() == 0.0)
                     fader.clearCustomDetent();
-                    detentFromBank[index] = false;
-                }
+                given.reset();
                 const float normalisedDefault = parameter.getDefaultValue();
                 if (!fader.hasCustomDetentSet() && normalisedDefault > 0.02f && normalisedDefault < 0.98f)
                 {
                     fader.setDetentToDefault(0.0);
-                    detentFromBank[index] = true;
+                    given = fader.getCustomDetentValue();
                 }
             }
             ++index;

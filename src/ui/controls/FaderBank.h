@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -89,9 +90,9 @@ private:
 
     std::vector<Group> groups;
     std::vector<std::unique_ptr<Fader>> faders;
-    // Per fader: its detent is the bank's default detent (refreshed by attachAll), not one
-    // the owner set through faderFor.
-    std::vector<bool> detentFromBank;
+    // Per fader, the default detent the bank gave it (refreshed by every attachAll unless the
+    // owner has set another one through faderFor since); empty when the bank gave none.
+    std::vector<std::optional<double>> bankDetents;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(FaderBank)
 };

@@ -1,6 +1,8 @@
 #include "ui/controls/KeyboardComponent.h"
 
 #include "session/PlayerProcessor.h"
+#include "support/ComponentRig.h"
+#include "support/ScopedThemeLookAndFeel.h"
 #include "support/SyntheticPointer.h"
 #include "ui/controls/EngineEventLog.h"
 
@@ -400,6 +402,8 @@ TEST_F(KeyboardFixture, HeldNotesFromAnySourceLightTheirKeysOnTheNextTick)
     midi.addEvent(juce::MidiMessage::noteOn(5, 40, (juce::uint8) 90), 0); // an external keyboard
     processor.processBlock(buffer, midi);
     EXPECT_FALSE(keyboard.isShownHeld(40));
+    EXPECT_TRUE(keyboard.isTimerRunning());
+    EXPECT_EQ(keyboard.getTimerInterval(), 33);
     keyboard.timerCallback();
     EXPECT_TRUE(keyboard.isShownHeld(40));
     EXPECT_FALSE(keyboard.isShownHeld(41));
@@ -496,6 +500,46 @@ TEST_F(KeyboardFixture, NoStuckNoteAfterRandomPlaying)
     EXPECT_TRUE(keyboard.getKeyNotes().empty());
     EXPECT_GT(log.events.size(), 500u);
     EXPECT_EQ(processor.engine.eventFifo.droppedEvents(), 0u);
+}
+} // namespace
+} // namespace mvs
+
+namespace mvs
+{
+namespace
+{
+TEST(KeyboardLooks, HeldKeysAndOctaveLabels)
+{
+    test::ScopedThemeLookAndFeel lookAndFeel;
+    PlayerProcessor processor;
+    processor.prepareToPlay(48000.0, 256);
+    KeyboardComponent keyboard(processor.engine);
+    keyboard.setSize(884, 120); // 36..95, as the main screen shows it
+    juce::MidiBuffer chord;
+    for (const int note : { 48, 52, 55, 61, 70 }) // from an external keyboard
+        chord.addEvent(juce::MidiMessage::noteOn(1, note, (juce::uint8) 90), 0);
+    juce::AudioBuffer<float> buffer(2, 256);
+    processor.processBlock(buffer, chord);
+    keyboard.timerCallback();
+
+    const auto image = test::paintComponent(keyboard);
+    test::writePng(image, "keyboard");
+
+    auto centreOf = [&](int note, float fractionDown) {
+        for (const auto& k : keyboard.getKeys())
+            if (k.note == note)
+                return juce::Point<int>(KeyboardComponent::buttonWidth + static_cast<int>(k.x + k.width / 2),
+                                        static_cast<int>(k.height * fractionDown));
+        return juce::Point<int>();
+    };
+    const auto held = centreOf(52, 0.8f), idle = centreOf(53, 0.8f), heldBlack = centreOf(61, 0.3f), idleBlack = centreOf(63, 0.3f);
+    EXPECT_EQ(image.getPixelAt(held.x, held.y), juce::Colour(0xFF9FB6FF));
+    EXPECT_EQ(image.getPixelAt(idle.x, idle.y), juce::Colour(0xFFF4F5F7));
+    EXPECT_EQ(image.getPixelAt(heldBlack.x, heldBlack.y), juce::Colour(0xFF4B6FE0));
+    EXPECT_EQ(image.getPixelAt(idleBlack.x, idleBlack.y), juce::Colour(0xFF15191F));
+    // "C4" is written near the bottom of middle C.
+    const auto c4 = centreOf(60, 0.0f);
+    EXPECT_GT(test::countPixels(image, { c4.x - 10, 104, 20, 14 }, juce::Colour(0xFF6B7280), 60), 5);
 }
 } // namespace
 } // namespace mvs

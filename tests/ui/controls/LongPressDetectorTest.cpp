@@ -50,7 +50,9 @@ TEST(LongPressDetector, HoldingStillFiresOnceWithThePressPositionOnScreen)
     rig.drag(10.0f, 6.0f);
 
     ASSERT_TRUE(test::pumpMessagesUntil([&] { return !rig.fired.empty(); }, 5000));
-    EXPECT_GE(juce::Time::getMillisecondCounterHiRes() - start, LongPressDetector::holdMilliseconds - 2.0);
+    // JUCE's timer thread may dispatch a callback up to about a tick of its clock early, never
+    // by more; a load on the machine only makes the hold look longer.
+    EXPECT_GE(juce::Time::getMillisecondCounterHiRes() - start, LongPressDetector::holdMilliseconds - 40.0);
     EXPECT_EQ(rig.fired.front(), juce::Point<int>(135, 246));
     EXPECT_FALSE(rig.detector.isArmed());
 
@@ -63,7 +65,8 @@ TEST(LongPressDetector, ReleasingEarlyFiresNothing)
 {
     LongPressRig rig;
     rig.press(5.0f, 6.0f);
-    test::pumpMessagesFor(300);
+    test::pumpMessagesFor(100);
+    ASSERT_TRUE(rig.fired.empty());
     rig.release(5.0f, 6.0f);
     EXPECT_FALSE(rig.detector.isArmed());
     test::pumpMessagesFor(900);

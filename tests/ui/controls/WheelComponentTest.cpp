@@ -1,6 +1,7 @@
 #include "ui/controls/WheelComponent.h"
 
 #include "session/PlayerProcessor.h"
+#include "support/ComponentRig.h"
 #include "support/SyntheticPointer.h"
 #include "ui/controls/EngineEventLog.h"
 
@@ -178,6 +179,47 @@ TEST_F(WheelFixture, SetValueIgnoresTinyChangesAndMirrorsWithoutSending)
     pitch.onValueChange = nullptr;
     pitch.setValue(0.25f, true); // no callback: stores and repaints only
     EXPECT_FLOAT_EQ(pitch.value, 0.25f);
+}
+} // namespace
+} // namespace mvs
+
+namespace mvs
+{
+namespace
+{
+TEST(WheelLooks, BandsGrowFromTheCentreOrTheBottom)
+{
+    WheelComponent pitch { WheelComponent::pitchWheel, "PITCH" };
+    WheelComponent mod { WheelComponent::modWheel, "MOD" };
+    pitch.setSize(50, 138);
+    mod.setSize(50, 138);
+    pitch.setValue(0.8f, false);
+    mod.setValue(0.6f, false);
+    const juce::Colour band = juce::Colour(0xFF10151B).overlaidWith(juce::Colour(0xBF3DDC84));
+
+    // lh 16, track from 20 to 130 (110 high): the pitch band runs from 75 up to 42, the
+    // modulation band from 130 up to 64; samples between the ridges.
+    const auto pitchImage = test::paintComponent(pitch);
+    auto isBand = [&](const juce::Image& image, int x, int y) { return test::colourDistance(image.getPixelAt(x, y), band) <= 2; };
+    EXPECT_TRUE(isBand(pitchImage, 12, 50));
+    EXPECT_FALSE(isBand(pitchImage, 12, 90));
+    const auto modImage = test::paintComponent(mod);
+    EXPECT_TRUE(isBand(modImage, 12, 100));
+    EXPECT_FALSE(isBand(modImage, 12, 55));
+
+    // No ridges on a wheel 16 pixels wide or less.
+    WheelComponent thin { WheelComponent::modWheel, "MOD" };
+    thin.setSize(16, 138);
+    thin.setValue(1.0f, false);
+    const auto thinImage = test::paintComponent(thin);
+    EXPECT_EQ(thinImage.getPixelAt(7, 34), thinImage.getPixelAt(7, 37));
+
+    auto strip = test::paintInto(124, 150, juce::Colour(0xFF0B0F14), [&](juce::Graphics& g) {
+        g.setOpacity(1.0f);
+        g.drawImageAt(pitchImage, 10, 6);
+        g.drawImageAt(modImage, 64, 6);
+    });
+    test::writePng(strip, "wheels");
 }
 } // namespace
 } // namespace mvs

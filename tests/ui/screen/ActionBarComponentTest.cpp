@@ -232,7 +232,9 @@ TEST_F(ActionBarFixture, ButtonsShownInEachModeAndForm)
             EXPECT_EQ(button("save").getWidth(), 28) << c.what;
         }
         if (c.devices)
+        {
             EXPECT_FALSE(button("devices").getBounds().isEmpty()) << c.what;
+        }
         // Nothing visible overlaps anything else visible.
         std::vector<juce::Component*> shown;
         for (auto* child : bar.getChildren())

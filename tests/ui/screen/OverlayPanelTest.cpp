@@ -68,9 +68,10 @@ TEST_F(OverlayFixture, LaysOutPanelCloseButtonAndContent)
     overlay->setBounds(0, 0, 800, 520);
     EXPECT_EQ(overlay->getPanelBounds(), R(40, 30, 720, 460));
 
-    mvs::test::writeSnapshot(*overlay, "overlay-800x520");
     overlay->setBounds(0, 0, 1536, 1024);
-    mvs::test::writeSnapshot(*overlay, "overlay-1536x1024");
+    overlay.reset();
+    mvs::test::writeOverlaySnapshot(content, "BIBLIOTECA SF2/SFZ", 1536, 1024, "overlay-1536x1024");
+    mvs::test::writeOverlaySnapshot(content, "BIBLIOTECA SF2/SFZ", 800, 520, "overlay-800x520");
 }
 
 TEST_F(OverlayFixture, PaintsVeilPanelTitleAndSeparator)

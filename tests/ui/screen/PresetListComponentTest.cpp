@@ -221,6 +221,14 @@ TEST_F(PresetListFixture, BadNamesNeverLoseOrHalfWriteAPreset)
     prompts.back().answer("Blocked");
     EXPECT_TRUE(presetFolder().getChildFile("Blocked.mvspreset").isDirectory());
     EXPECT_EQ(list->getListBox().getModel()->getNumRows(), 3);
+
+    // The whole folder gone and a plain file in its place: saving fails, the list empties.
+    ASSERT_TRUE(presetFolder().deleteRecursively());
+    ASSERT_TRUE(presetFolder().replaceWithText("not a folder"));
+    mvs::test::click(button("presetSaveCurrent"));
+    prompts.back().answer("Nowhere");
+    EXPECT_EQ(presetFolder().loadFileAsString(), "not a folder");
+    EXPECT_EQ(list->getListBox().getModel()->getNumRows(), 0);
 }
 
 TEST_F(PresetListFixture, RenameAsksWithTheStoredNameAndRefusesAnotherPresetsFile)
@@ -251,6 +259,19 @@ TEST_F(PresetListFixture, RenameAsksWithTheStoredNameAndRefusesAnotherPresetsFil
     EXPECT_EQ(stored.name, "Gamma");
     EXPECT_EQ(list->getListBox().getModel()->getNumRows(), 2);
     prompts[1].answer(""); // blank: nothing
+    EXPECT_EQ(presetFiles(presetFolder()), juce::StringArray({ "Alpha.mvspreset", "Gamma.mvspreset" }));
+
+    // A rename whose write fails half-way keeps the old file whole and writes no new one.
+    const auto gamma = presetFolder().getChildFile("Gamma.mvspreset");
+    const auto gammaText = gamma.loadFileAsString();
+    select(1);
+    mvs::test::click(button("presetRename"));
+    {
+        mvs::test::ScopedFileSizeLimit limit(64);
+        ASSERT_TRUE(limit.isActive());
+        prompts.back().answer("Delta");
+    }
+    EXPECT_EQ(gamma.loadFileAsString(), gammaText);
     EXPECT_EQ(presetFiles(presetFolder()), juce::StringArray({ "Alpha.mvspreset", "Gamma.mvspreset" }));
 }
 

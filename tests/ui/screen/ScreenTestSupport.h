@@ -7,33 +7,10 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <dlfcn.h>
 #include <memory>
 
 namespace mvs::test
 {
-// JUCE installs its X error handlers only inside an application object; a test binary has
-// none, so Xlib's default handler ends the process on the first harmless error (a bare test
-// display has no window manager, and JUCE then asks for a property under atom 0). This
-// installs the same do-nothing handler the program runs with. Idempotent.
-inline void tolerateXErrors()
-{
-    static const bool installed = []
-    {
-        using Handler = int (*)(void*, void*);
-        using SetHandler = Handler (*)(Handler);
-        void* x11 = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_GLOBAL);
-        if (x11 == nullptr)
-            return false;
-        auto set = reinterpret_cast<SetHandler>(::dlsym(x11, "XSetErrorHandler"));
-        if (set == nullptr)
-            return false;
-        set([](void*, void*) { return 0; });
-        return true;
-    }();
-    juce::ignoreUnused(installed);
-}
-
 // Puts a component on the desktop for a test's lifetime, so it can take the keyboard focus
 // and open windows above it (needs the test display).
 class OnDesktop
@@ -41,22 +18,23 @@ class OnDesktop
 public:
     explicit OnDesktop(juce::Component& componentToShow) : component(componentToShow)
     {
-        tolerateXErrors();
         component.setVisible(true);
         component.addToDesktop(0);
         component.setTopLeftPosition(40, 40);
         pumpMessagesFor(20);
     }
+    // The component may have gone first (a test that destroys it while a box is open).
     ~OnDesktop()
     {
-        if (component.isOnDesktop())
-            component.removeFromDesktop();
+        if (safe != nullptr && safe->isOnDesktop())
+            safe->removeFromDesktop();
     }
     OnDesktop(const OnDesktop&) = delete;
     OnDesktop& operator=(const OnDesktop&) = delete;
 
 private:
     juce::Component& component;
+    juce::Component::SafePointer<juce::Component> safe { &component };
 };
 
 // The box that is waiting for an answer, if it is a framework alert window.
@@ -71,7 +49,6 @@ inline juce::AlertWindow* currentAlert()
 
 inline bool waitForAlert(int timeoutMs = 5000)
 {
-    tolerateXErrors();
     return pumpMessagesUntil([] { return currentAlert() != nullptr; }, timeoutMs);
 }
 

@@ -154,15 +154,22 @@ TEST_F(TransposeFixture, OctaveButtonsStepTheTuningByOctavesWithinItsRange)
     mvs::test::click(*up);
     EXPECT_EQ(plain(other), 12);
 
+    // As the layer detail panel shows it: on the panel colour.
     octaves.setParameter(&tune);
-    setPlain(tune, 17);
-    mvs::test::pumpMessagesFor(5);
-    mvs::test::writeSnapshot(octaves, "octave-buttons-plus17");
+    for (const int value : { 17, 24, 0 })
+    {
+        setPlain(tune, value);
+        mvs::test::pumpMessagesFor(5);
+        const auto image = mvs::test::paintInto(120, 220, mvs::theme::panel, [&](juce::Graphics& g)
+                                                { g.drawImageAt(mvs::test::paintComponent(octaves), 0, 0); });
+        mvs::test::writePng(image, "octave-buttons-" + juce::String(value));
+    }
 }
 
 // A host automating the parameter on its own thread: the widget only learns that it must
 // repaint, and repaints on the message thread; many notifications give one update.
-TEST_F(TransposeFixture, NotificationsFromAnotherThreadOnlyScheduleARepaint)
+using TransposeConcurrency = TransposeFixture;
+TEST_F(TransposeConcurrency, NotificationsFromAnotherThreadOnlyScheduleARepaint)
 {
     TransposePanel panel;
     OctaveButtons octaves;
