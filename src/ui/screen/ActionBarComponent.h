@@ -68,6 +68,10 @@ public:
     // The text the name box's title shows: the name, with " *" when modified.
     juce::String titleText() const;
 
+    // The owner lights these while the pads sound or a device is in use (toggle state only).
+    juce::Button& getPadsButton() noexcept { return padsButton; }
+    juce::Button& getDevicesButton() noexcept { return devicesButton; }
+
 private:
     void callIfSet(const std::function<void()>& callback) const;
     void showLearnMenu(const char* actionId, juce::Point<int> screenPosition);
