@@ -1,0 +1,32 @@
+# The standalone program "Marvessa Player", binary `marvessa-player`.
+#
+# Like every deliverable it compiles JUCE and our sources again under its own configuration
+# (modal loops off), never linking mvs_juce, mvs_core or a library built on them: the tests'
+# development copy of JUCE, with modal loops on, must never reach the program.
+
+set(MVS_PROGRAM_NAME marvessa-player)
+set(MVS_PROGRAM_SOURCES
+  ${MVS_CORE_SOURCES} ${MVS_STANDALONE_SOURCES} ${MVS_UI_CONTROLS_SOURCES} ${MVS_UI_SCREEN_SOURCES}
+  ${MVS_APP_SHELL_SOURCES} ${CMAKE_SOURCE_DIR}/src/standalone/Main.cpp)
+
+add_executable(mvs_program ${MVS_PROGRAM_SOURCES})
+set_target_properties(mvs_program PROPERTIES OUTPUT_NAME ${MVS_PROGRAM_NAME}
+  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+target_include_directories(mvs_program PRIVATE ${CMAKE_SOURCE_DIR}/src)
+mvs_configure_juce(mvs_program PRIVATE)
+target_compile_definitions(mvs_program PRIVATE
+  JUCE_MODAL_LOOPS_PERMITTED=0
+  JUCE_PLUGINHOST_VST3=0
+  JUCE_APPLICATION_NAME_STRING="Marvessa Player"
+  JUCE_APPLICATION_VERSION_STRING="1.1.0")
+# Our warnings on our sources; JUCE's own compile without them, as in every other target.
+set_source_files_properties(${MVS_PROGRAM_SOURCES} TARGET_DIRECTORY mvs_program PROPERTIES COMPILE_OPTIONS "${MVS_WARNINGS}")
+if(TARGET mvs_resources)
+  target_link_libraries(mvs_program PRIVATE mvs_resources)
+endif()
+# The built program, for the end-to-end tests and the benchmarks.
+set(MVS_PROGRAM_BINARY "$<TARGET_FILE:mvs_program>")
+
+if(MVS_BUILD_TESTS AND EXISTS ${CMAKE_SOURCE_DIR}/tests/program/CMakeLists.txt)
+  add_subdirectory(${CMAKE_SOURCE_DIR}/tests/program ${CMAKE_BINARY_DIR}/tests/program)
+endif()

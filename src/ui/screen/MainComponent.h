@@ -1,0 +1,224 @@
+#pragma once
+
+#include "ui/controls/HeaderComponent.h"
+#include "ui/controls/IconButton.h"
+#include "ui/controls/KeyboardComponent.h"
+#include "ui/controls/MidiLearnHost.h"
+#include "ui/controls/MvsLookAndFeel.h"
+#include "ui/controls/WheelComponent.h"
+#include "ui/screen/ActionBarComponent.h"
+#include "ui/screen/BrowserComponent.h"
+#include "ui/screen/DevicesComponent.h"
+#include "ui/screen/LayerComponent.h"
+#include "ui/screen/LayerDetailComponent.h"
+#include "ui/screen/MainScreenLayout.h"
+#include "ui/screen/MasterComponent.h"
+#include "ui/screen/MasterStripComponent.h"
+#include "ui/screen/MixerStripComponent.h"
+#include "ui/screen/OverlayPanel.h"
+#include "ui/screen/PadStripComponent.h"
+#include "ui/screen/PadsComponent.h"
+#include "ui/screen/PresetBarComponent.h"
+#include "ui/screen/PresetListComponent.h"
+#include "ui/screen/SavePresetComponent.h"
+#include "ui/screen/SettingsComponent.h"
+#include "ui/screen/TransposePanel.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace mvs
+{
+class AudioDeviceHost;
+class FileAccess;
+class LibraryManager;
+class PlayerProcessor;
+class SessionController;
+
+// The whole main screen of both deliverables: header, action bar, preset bar, the ten layer
+// rows and the ten mixer strips, the master section and strip, the pads strip, the wheels,
+// the on-screen keyboard with its choosers, and the overlays shown over all of it (library,
+// presets, settings, layer, master, save, pads, transpose and, in the standalone program,
+// devices). It wires every child's callbacks to the session and to each other, keeps a few
+// view states that are stored nowhere, mirrors what the engine plays twice a second, and
+// lays everything out again on every size or layer-count change.
+//
+// Without a device host (the plug-in) there is no devices overlay and no device listener,
+// the output chooser offers only "DAW", and the velocity chooser writes the engine and the
+// settings itself. Message thread only; the timer reads engine fields the audio thread
+// writes through relaxed atomics.
+class MainComponent : public juce::Component, public MidiLearnHost, private juce::ChangeListener, private juce::Timer
+{
+public:
+    static constexpr int timerPeriodMs = 500;
+    static constexpr int startWidth = 1536, startHeight = 1024;
+    static const juce::String productName;    // "Marvessa Player"
+    static const juce::String productVersion; // "1.1.0"
+    static const juce::String footerTagline;
+
+    MainComponent(SessionController& controller, AudioDeviceHost* host, LibraryManager& library, FileAccess& fileAccess);
+    ~MainComponent() override;
+
+    MidiLearn* getMidiLearn() override;
+
+    // An instrument file named on the command line or by a second start: probed, added to the
+    // library (which is saved) and loaded into the first layer. Silent on every failure.
+    void openFile(const juce::File& file);
+
+    // The library panel inside the library overlay; the program refreshes it after importing
+    // a folder named on its command line.
+    LibraryPanel& getLibraryPanel() noexcept { return browser.getLibraryPanel(); }
+
+    // Closes every overlay, then shows this one over the whole screen.
+    void showOverlay(OverlayPanel& overlay);
+    // Hides every overlay, rescans the preset folder and rebuilds the preset bar (so a preset
+    // saved, renamed or deleted inside an overlay shows at once), and gives the computer keys
+    // back to the on-screen keyboard when it is showing.
+    void closeOverlays();
+    void openLayerDetail(int layer);
+
+    void paint(juce::Graphics& g) override;
+    void resized() override;
+
+    // For the owner's and the tests' eyes.
+    int getLayoutMode() const noexcept { return layoutMode; }
+    bool isKeyboardShown() const noexcept { return keyboardShown; }
+    bool arePadsAndMasterHidden() const noexcept { return hidePadsAndMaster; }
+    const std::vector<OverlayPanel*>& getOverlays() const noexcept { return overlays; }
+    OverlayPanel* getVisibleOverlay() const;
+    const juce::Rectangle<int>& getWordmarkArea() const noexcept { return wordmarkArea; }
+    const juce::Rectangle<int>& getBottomStrip() const noexcept { return bottomStrip; }
+    ActionBarComponent& getActionBar() noexcept { return actionBar; }
+    HeaderComponent& getHeader() noexcept { return header; }
+    PresetBarComponent& getPresetBar() noexcept { return presetBar; }
+    LayerComponent& getLayerRow(int layer) noexcept { return *layerRows[juce::jlimit(0, 9, layer)]; }
+    MixerStripComponent& getMixerStrip(int layer) noexcept { return *mixerStrips[juce::jlimit(0, 9, layer)]; }
+    juce::Viewport& getRowsViewport() noexcept { return rowsViewport; }
+    juce::Viewport& getStripsViewport() noexcept { return stripsViewport; }
+    MasterComponent& getMaster() noexcept { return master; }
+    MasterStripComponent& getMasterStrip() noexcept { return masterStrip; }
+    PadStripComponent& getPadStrip() noexcept { return padStrip; }
+    IconButton& getAddLayerButton() noexcept { return addLayerButton; }
+    IconButton& getRemoveLayerButton() noexcept { return removeLayerButton; }
+    IconButton& getHideButton() noexcept { return hideButton; }
+    WheelComponent& getPitchWheel() noexcept { return pitchWheel; }
+    WheelComponent& getModWheel() noexcept { return modWheel; }
+    KeyboardComponent& getKeyboard() noexcept { return keyboard; }
+    juce::ComboBox& getVelocityCombo() noexcept { return velocityCombo; }
+    juce::ComboBox& getOutputCombo() noexcept { return outputCombo; }
+    juce::Label& getTaglineLabel() noexcept { return taglineLabel; }
+    BrowserComponent& getBrowser() noexcept { return browser; }
+    PresetListComponent& getPresetList() noexcept { return presetList; }
+    SavePresetComponent& getSavePresetForm() noexcept { return savePreset; }
+    SettingsComponent& getSettingsPanel() noexcept { return settings; }
+    LayerDetailComponent& getLayerDetail() noexcept { return layerDetail; }
+    MasterComponent& getOverlayMaster() noexcept { return overlayMaster; }
+    OverlayPanel& getLibraryOverlay() noexcept { return libraryOverlay; }
+    OverlayPanel& getPresetsOverlay() noexcept { return presetsOverlay; }
+    OverlayPanel& getSettingsOverlay() noexcept { return settingsOverlay; }
+    OverlayPanel& getLayerOverlay() noexcept { return layerOverlay; }
+    OverlayPanel& getMasterOverlay() noexcept { return masterOverlay; }
+    OverlayPanel& getSaveOverlay() noexcept { return saveOverlay; }
+    OverlayPanel& getPadsOverlay() noexcept { return padsOverlay; }
+    OverlayPanel& getTransposeOverlay() noexcept { return transposeOverlay; }
+    OverlayPanel* getDevicesOverlay() noexcept { return devicesOverlay.get(); }
+    bool hasPendingNameHandler() const noexcept { return pendingNameHandler != nullptr; }
+
+    // The actions behind the buttons, for the owner's and the tests' use.
+    void saveDialog();
+    void askPresetName(const juce::String& title, const juce::String& initialName,
+                       std::function<void(const juce::String&)> onOk);
+    void confirmNewPreset();
+    void refreshOutputChoices();
+    void selectOutputDevice();
+
+    // Every 500 ms: the action bar's texts and lights, the transpose memory, the pads strip's
+    // key and the wheels follow the session and the engine.
+    void timerCallback() override;
+
+private:
+    void changeListenerCallback(juce::ChangeBroadcaster* source) override;
+
+    void layoutKeyboardArea(const MainScreenLayout::KeyboardArea& area);
+    void hideKeyboardArea();
+    void applyLayers(juce::Viewport& viewport, juce::Component& content, const MainScreenLayout::Layers& layers,
+                     bool rows, int rowLayoutMode);
+    void updateLayerVisibility(const MainScreenLayout& layout);
+
+    void chooseInstrument(int layer);
+    void openMasterDetail();
+    void showSettings();
+    void showPads();
+    void velocityChosen();
+    void selectCurrentVelocityCurve();
+    int currentVelocityCurve() const;
+    void updatePresetDisplay();
+    void focusNameFieldSoon();
+    void sendPitchWheel(int value);
+    void sendModWheel(int value);
+
+    SessionController& controller;
+    PlayerProcessor& processor;
+    AudioDeviceHost* deviceHost;
+    LibraryManager& library;
+
+    // While the save form serves as a plain name prompt: what its OK does.
+    std::function<void(const juce::String&, const juce::String&)> pendingNameHandler;
+    MvsLookAndFeel lookAndFeel;
+    int layoutMode = MainScreenLayout::wide;
+    int lastLayerCount = 5;
+
+    HeaderComponent header;
+    ActionBarComponent actionBar;
+    PresetBarComponent presetBar;
+    juce::OwnedArray<LayerComponent> layerRows;
+    juce::Component rowsContent;
+    juce::Viewport rowsViewport;
+    MasterComponent master;
+    PadStripComponent padStrip;
+    IconButton addLayerButton;
+    IconButton removeLayerButton;
+    juce::OwnedArray<MixerStripComponent> mixerStrips;
+    juce::Component stripsContent;
+    juce::Viewport stripsViewport;
+    MasterStripComponent masterStrip;
+    int lastStripCount = 0;
+    IconButton hideButton;
+    bool hidePadsAndMaster = false;
+    bool keyboardShown = false;
+    WheelComponent pitchWheel;
+    WheelComponent modWheel;
+    int lastTranspose = 0;
+    KeyboardComponent keyboard;
+    juce::Label velocityLabel, outputLabel, taglineLabel;
+    juce::Rectangle<int> wordmarkArea;
+    juce::ComboBox velocityCombo, outputCombo;
+
+    BrowserComponent browser;
+    PresetListComponent presetList;
+    PadsComponent pads;
+    SettingsComponent settings;
+    LayerDetailComponent layerDetail;
+    MasterComponent overlayMaster;
+    TransposePanel transposePanel;
+    std::unique_ptr<DevicesComponent> devices;
+    SavePresetComponent savePreset;
+
+    OverlayPanel libraryOverlay;
+    OverlayPanel presetsOverlay;
+    OverlayPanel settingsOverlay;
+    OverlayPanel layerOverlay;
+    OverlayPanel masterOverlay;
+    OverlayPanel saveOverlay;
+    OverlayPanel padsOverlay;
+    OverlayPanel transposeOverlay;
+    std::unique_ptr<OverlayPanel> devicesOverlay;
+    std::vector<OverlayPanel*> overlays;
+    juce::Rectangle<int> bottomStrip;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MainComponent)
+};
+} // namespace mvs
