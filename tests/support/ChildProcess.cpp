@@ -39,13 +39,28 @@ ChildProcess::ChildProcess(const std::string& role, const std::vector<std::strin
                            const Environment& extraEnvironment)
 {
     const auto self = juce::File::getSpecialLocation(juce::File::currentExecutableFile).getFullPathName().toStdString();
+    std::vector<std::string> argvText { self, childRoleFlag, role };
+    argvText.insert(argvText.end(), args.begin(), args.end());
+    spawn(self, std::move(argvText), extraEnvironment);
+}
+
+std::unique_ptr<ChildProcess> ChildProcess::program(const std::string& executable, const std::vector<std::string>& args,
+                                                    const Environment& extraEnvironment)
+{
+    std::unique_ptr<ChildProcess> child(new ChildProcess());
+    std::vector<std::string> argvText { executable };
+    argvText.insert(argvText.end(), args.begin(), args.end());
+    child->spawn(executable, std::move(argvText), extraEnvironment);
+    return child;
+}
+
+void ChildProcess::spawn(const std::string& executable, std::vector<std::string> argvText,
+                         const Environment& extraEnvironment)
+{
     outputPath = juce::File::getSpecialLocation(juce::File::tempDirectory)
                      .getChildFile("mvs-child-" + juce::Uuid().toString() + ".log")
                      .getFullPathName()
                      .toStdString();
-
-    std::vector<std::string> argvText { self, childRoleFlag, role };
-    argvText.insert(argvText.end(), args.begin(), args.end());
 
     // The parent's environment, with the test's additions replacing variables of the same name.
     std::vector<std::string> envText;
@@ -75,7 +90,7 @@ ChildProcess::ChildProcess(const std::string& role, const std::vector<std::strin
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
     pid_t pid = -1;
-    if (posix_spawn(&pid, self.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0)
+    if (posix_spawn(&pid, executable.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0)
         processId = pid;
     posix_spawn_file_actions_destroy(&actions);
 }
@@ -123,6 +138,11 @@ void ChildProcess::kill()
     int raw = 0;
     ::waitpid(processId, &raw, 0);
     status = 128 + SIGKILL;
+}
+
+bool ChildProcess::signal(int signalNumber)
+{
+    return isRunning() && ::kill(processId, signalNumber) == 0;
 }
 
 std::string ChildProcess::output() const

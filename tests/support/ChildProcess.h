@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <sys/types.h>
 #include <utility>
@@ -30,6 +31,9 @@ public:
 
     explicit ChildProcess(const std::string& role, const std::vector<std::string>& args = {},
                           const Environment& extraEnvironment = {});
+    // Another program (the built deliverable, a tool), started the same way.
+    static std::unique_ptr<ChildProcess> program(const std::string& executable, const std::vector<std::string>& args = {},
+                                                 const Environment& extraEnvironment = {});
     ~ChildProcess(); // a child still running is killed
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
@@ -43,8 +47,13 @@ public:
     void kill();
     // What it wrote to standard output and standard error.
     std::string output() const;
+    // Sends a signal (SIGINT, SIGTERM ...) while it runs; false when it has ended.
+    bool signal(int signalNumber);
 
 private:
+    ChildProcess() = default;
+    void spawn(const std::string& executable, std::vector<std::string> argvText, const Environment& extraEnvironment);
+
     pid_t processId = -1;
     int status = -1;
     std::string outputPath;
