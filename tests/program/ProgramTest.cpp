@@ -1,0 +1,182 @@
+// The built program, end to end: started as a user starts it, on an X server and (for sound)
+// a JACK server of the case's own, driven with xdotool, heard through a JACK client of the
+// test's own, stopped with the signals a desktop sends.
+#include "ProgramRig.h"
+
+#include "support/JackRecorder.h"
+#include "support/SessionFixture.h"
+#include "ui/screen/ActionBarLayout.h"
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+
+namespace
+{
+using namespace mvs;
+using test::ProgramRig;
+
+// Where the action bar's keyboard button sits in the window at its starting size.
+juce::Point<int> keyboardButtonCentre()
+{
+    ActionBarLayout::Options o;
+    o.wideLayout = true;
+    o.devicesAvailable = true;
+    o.transposeVisible = true;
+    const auto bar = ActionBarLayout::compute(1536, 54, o);
+    return bar.keyboard.getCentre().translated(0, 100); // the header's 100 pixels above the bar
+}
+
+juce::String loadLine(const juce::String& fileName) { return "MVS load: layer=1 \"" + fileName + "\" preset=0"; }
+
+class Program : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        if (HasFailure() && rig != nullptr)
+            std::cerr << "program log:\n" << rig->log() << "\n";
+    }
+
+    ProgramRig& makeRig(ProgramRig::Options options = {})
+    {
+        rig = std::make_unique<ProgramRig>(options);
+        return *rig;
+    }
+
+    std::unique_ptr<ProgramRig> rig;
+};
+} // namespace
+
+TEST_F(Program, PlaysAnInstrumentFromItsCommandLineWithTheComputerKeysAndShutsDownOnSigint)
+{
+    auto& r = makeRig({ 1920, 1200, true });
+    ASSERT_TRUE(r.ready()) << r.problems();
+    const auto font = test::writeSoundFont(r.child("Sons/Grand Piano.sf2"), { "Concert Grand" });
+
+    auto& program = r.start({ font.getFullPathName().toStdString() });
+    ASSERT_TRUE(r.waitForWindow()) << program.output();
+    ASSERT_TRUE(r.waitForLog(loadLine("Grand Piano.sf2")));
+    ASSERT_TRUE(r.waitForLog("MVS audio: ok device=system sr=48000"));
+    EXPECT_EQ(r.windowGeometry().getWidth(), 1536);
+    EXPECT_EQ(r.windowGeometry().getHeight(), 1024);
+
+    test::JackRecorder recorder(r.jackServer()->name());
+    ASSERT_TRUE(test::waitUntil([&] { return recorder.connectFrom("^JUCEJack[^:]*:out_"); })) << recorder.error();
+    recorder.reset();
+    ASSERT_TRUE(test::waitUntil([&] { return recorder.framesHeard() >= 48000 / 4; }));
+    EXPECT_EQ(recorder.peak(), 0.0f) << "silent before a key is played";
+
+    // Show the on-screen keyboard, which takes the computer keys, then hold "a" (middle C).
+    const auto id = r.windowId();
+    const auto button = keyboardButtonCentre();
+    r.xdotool({ "mousemove", "--window", id, std::to_string(button.x), std::to_string(button.y), "click", "1" });
+    juce::Thread::sleep(300);
+    r.xdotool({ "keydown", "--window", id, "a" });
+    const bool heard = test::waitUntil([&] { return recorder.peak() > 0.01f; }, 10000);
+    r.xdotool({ "keyup", "--window", id, "a" });
+    EXPECT_TRUE(heard) << "peak " << recorder.peak();
+    EXPECT_LT(recorder.peak(), test::JackRecorder::clipLevel);
+
+    EXPECT_EQ(ProgramRig::interrupt(program), 0) << program.output();
+    const auto library = r.appData("library.json").loadFileAsString();
+    EXPECT_TRUE(library.contains("Grand Piano.sf2")) << library;
+}
+
+TEST_F(Program, ALaterStartHandsItsFileToTheRunningProgramAndAFolderChangesNothing)
+{
+    auto& r = makeRig();
+    ASSERT_TRUE(r.ready()) << r.problems();
+    const auto first = test::writeSoundFont(r.child("Sons/Organ.sf2"), { "Drawbars" });
+    const auto second = test::writeSoundFont(r.child("Mais sons/Strings.sf2"), { "Ensemble" });
+    test::writeSoundFont(r.child("Pasta/Brass.sf2"), { "Section" });
+
+    auto& running = r.start({ first.getFullPathName().toStdString() });
+    ASSERT_TRUE(r.waitForWindow());
+    ASSERT_TRUE(r.waitForLog(loadLine("Organ.sf2")));
+
+    // Named relative to the later start's own working folder.
+    auto& later = r.start({ "Strings.sf2" }, second.getParentDirectory());
+    EXPECT_EQ(later.waitForExit(20000), 0) << later.output();
+    EXPECT_TRUE(r.waitForLog(loadLine("Strings.sf2")));
+
+    auto& withFolder = r.start({ r.child("Pasta").getFullPathName().toStdString() });
+    EXPECT_EQ(withFolder.waitForExit(20000), 0) << withFolder.output();
+    auto& withNothing = r.start();
+    EXPECT_EQ(withNothing.waitForExit(20000), 0) << withNothing.output();
+    EXPECT_TRUE(running.isRunning());
+
+    EXPECT_EQ(ProgramRig::interrupt(running), 0);
+    const auto library = r.appData("library.json").loadFileAsString();
+    EXPECT_TRUE(library.contains("Organ.sf2"));
+    EXPECT_TRUE(library.contains("Strings.sf2"));
+    EXPECT_FALSE(library.contains("Brass.sf2")) << "a later start's folder is never imported";
+    EXPECT_FALSE(r.log().contains("Brass.sf2"));
+}
+
+TEST_F(Program, AFolderOnTheFirstCommandLineIsImportedWithItsBrokenFilesIgnored)
+{
+    auto& r = makeRig();
+    ASSERT_TRUE(r.ready()) << r.problems();
+    for (int i = 0; i < 12; ++i)
+        test::writeSoundFont(r.child("Colecao/Sub " + juce::String(i % 3) + "/Font" + juce::String(i) + ".sf2"),
+                             { "Preset " + std::to_string(i) });
+    r.child("Colecao/Quebrado.sf2").replaceWithText("RIFF nothing of a soundfont");
+    r.child("Colecao/Vazio.sfz").create();
+
+    auto& program = r.start({ "Colecao" });
+    ASSERT_TRUE(r.waitForWindow());
+    // The library is saved right after the import, before any shutdown.
+    ASSERT_TRUE(test::waitUntil([&] { return r.appData("library.json").loadFileAsString().contains("Font11.sf2"); }));
+    EXPECT_EQ(ProgramRig::interrupt(program), 0);
+    const auto library = r.appData("library.json").loadFileAsString();
+    for (int i = 0; i < 12; ++i)
+        EXPECT_TRUE(library.contains("Font" + juce::String(i) + ".sf2")) << i;
+    EXPECT_FALSE(library.contains("Quebrado.sf2"));
+}
+
+TEST_F(Program, CorruptSettingsStartWithDefaultsAndSigtermShutsDownInOrder)
+{
+    auto& r = makeRig();
+    ASSERT_TRUE(r.ready()) << r.problems();
+    r.appData("settings.json").create();
+    r.appData("settings.json").replaceWithText("{ \"values\": { \"transpose\": 7, ");
+    r.appData("library.json").replaceWithText("[1, 2");
+
+    auto& program = r.start({ r.child("nao-existe.sf2").getFullPathName().toStdString() });
+    ASSERT_TRUE(r.waitForWindow()) << program.output();
+    ASSERT_TRUE(r.waitForLog("MVS audio: PARADO")) << "no sound card and no JACK: it still runs";
+    juce::Thread::sleep(300);
+    EXPECT_TRUE(program.isRunning());
+    EXPECT_FALSE(r.log().contains("MVS load:"));
+
+    EXPECT_EQ(ProgramRig::interrupt(program, SIGTERM), 0) << program.output();
+    EXPECT_TRUE(r.appData("library.json").loadFileAsString().contains("\"entries\""));
+}
+
+TEST_F(Program, AnApplicationDataFolderThatCannotBeMadeStillStartsAndEnds)
+{
+    auto& r = makeRig();
+    ASSERT_TRUE(r.ready()) << r.problems();
+    // A file where the folder should be: nothing can be written there.
+    r.child(".config/Marvessa").createDirectory();
+    r.child(".config/Marvessa/Player").replaceWithText("not a folder");
+
+    auto& program = r.start();
+    ASSERT_TRUE(r.waitForWindow()) << program.output();
+    EXPECT_EQ(ProgramRig::interrupt(program), 0) << program.output();
+    EXPECT_EQ(r.child(".config/Marvessa/Player").loadFileAsString(), "not a folder");
+}
+
+TEST_F(Program, ASmallDisplayShrinksTheWholeWindow)
+{
+    auto& r = makeRig({ 1366, 728, false });
+    ASSERT_TRUE(r.ready()) << r.problems();
+    auto& program = r.start();
+    ASSERT_TRUE(r.waitForWindow());
+    // Scale 1350 / 1536 on a 1366 x 728 screen: 1536 x 765 logical pixels, drawn at that scale.
+    const auto geometry = r.windowGeometry();
+    EXPECT_NEAR(geometry.getWidth(), 1350, 1);
+    EXPECT_NEAR(geometry.getHeight(), std::lround(765 * 1350.0 / 1536.0), 1);
+    EXPECT_EQ(ProgramRig::interrupt(program), 0);
+}
