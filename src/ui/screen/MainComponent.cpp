@@ -53,6 +53,7 @@ void setShown(juce::Component& component, bool shown)
 
 const juce::String MainComponent::productName { "Marvessa Player" };
 const juce::String MainComponent::productVersion { "1.1.0" };
+const juce::String MainComponent::keyboardTagline { "SAMPLER PARA O PALCO" };
 const juce::String MainComponent::footerTagline { juce::CharPointer_UTF8("CAMADAS \xc2\xb7 PADS \xc2\xb7 AO VIVO") };
 
 MainComponent::MainComponent(SessionController& sessionController, AudioDeviceHost* host, LibraryManager& libraryManager,
@@ -233,7 +234,7 @@ MainComponent::MainComponent(SessionController& sessionController, AudioDeviceHo
     outputCombo.onChange = [this] { selectOutputDevice(); };
     addAndMakeVisible(outputCombo);
     refreshOutputChoices();
-    styleCaption(taglineLabel, HeaderComponent::tagline);
+    styleCaption(taglineLabel, keyboardTagline);
     taglineLabel.setJustificationType(juce::Justification::centred);
     addAndMakeVisible(taglineLabel);
 

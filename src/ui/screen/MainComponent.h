@@ -58,6 +58,7 @@ public:
     static const juce::String productName;    // "Marvessa Player"
     static const juce::String productVersion; // "1.1.0"
     static const juce::String footerTagline;
+    static const juce::String keyboardTagline; // under the wordmark beside the keyboard
 
     MainComponent(SessionController& controller, AudioDeviceHost* host, LibraryManager& library, FileAccess& fileAccess);
     ~MainComponent() override;

@@ -1,0 +1,141 @@
+// The whole main screen as the program shows it, at the sizes a musician meets (the starting
+// window, a laptop, a small landscape window, a tablet held upright): written as PNGs for a
+// person to look at, and sampled where the eye looks for state: a layer's FX light, the
+// master's CLIP and the lit preset.
+#include "MainScreenRig.h"
+
+#include "engine/AudioEngine.h"
+#include "session/PlayerProcessor.h"
+#include "session/SessionController.h"
+#include "storage/PresetManager.h"
+#include "ui/controls/Theme.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using namespace mvs;
+using R = juce::Rectangle<int>;
+
+juce::Colour meanColour(const juce::Image& image, R area)
+{
+    area = area.getIntersection(image.getBounds());
+    double r = 0, g = 0, b = 0;
+    const double n = juce::jmax(1, area.getWidth() * area.getHeight());
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto c = image.getPixelAt(x, y);
+            r += c.getRed();
+            g += c.getGreen();
+            b += c.getBlue();
+        }
+    return juce::Colour::fromRGB((juce::uint8) (r / n), (juce::uint8) (g / n), (juce::uint8) (b / n));
+}
+
+// A screen in use: four layers loaded and sounding, one with an effect set, a stored preset
+// current, the master just clipped.
+struct StageScreen
+{
+    test::MainScreenRig rig { test::MainScreenRig::WithHost { { "Built-in Speakers", "USB Audio CODEC" } } };
+
+    StageScreen()
+    {
+        rig.storePreset("Abertura");
+        const auto current = rig.storePreset("Balada");
+        rig.storePreset("Rock de palco");
+        EXPECT_TRUE(rig.controller().loadPresetByName(current));
+        const char* names[] = { "Concert Grand", "Warm Strings", "Drawbar Organ", "Choir Aahs" };
+        for (int layer = 0; layer < 4; ++layer)
+        {
+            const auto file = test::writeSoundFont(rig.session.child(juce::String(names[layer]) + ".sf2"), { names[layer] });
+            rig.controller().loadInstrument(layer, FileReference(file), 0, names[layer]);
+            EXPECT_TRUE(rig.session.waitForLayer(layer, LayerSlot::State::loaded));
+        }
+        // An effect on layer 3: its FX light comes on.
+        auto* pan = rig.processor().params.layers[2].pan;
+        pan->setValueNotifyingHost(pan->convertTo0to1(35.0f));
+        rig.screen().closeOverlays(); // the preset bar rebuilt, the current one lit
+    }
+
+    // Sound for the meters, then one clipped block: the CLIP views light at their next tick.
+    void playAndClip()
+    {
+        juce::MidiBuffer midi;
+        for (const int note : { 48, 55, 60, 64, 67 })
+            midi.addEvent(juce::MidiMessage::noteOn(1, note, (juce::uint8) 110), 0);
+        rig.session.render(12, midi);
+        test::pumpMessagesFor(300);
+        juce::AudioBuffer<float> block(2, 256);
+        block.clear();
+        block.setSample(0, 10, 1.5f);
+        rig.processor().engine.getMasterBus().clipOutput(block, block.getNumSamples());
+    }
+
+    R inScreen(juce::Component& c) { return rig.screen().getLocalArea(c.getParentComponent(), c.getBounds()); }
+};
+} // namespace
+
+TEST(MainScreenSnapshot, WholeScreenAtTheSizesOfUse)
+{
+    StageScreen stage;
+    auto& s = stage.rig.screen();
+    struct Size
+    {
+        int w, h;
+        bool keyboard;
+    };
+    for (const auto& size : { Size { 1536, 1024, true }, Size { 1300, 800, true }, Size { 1000, 550, false },
+                              Size { 700, 1000, false } })
+    {
+        const auto name = juce::String(size.w) + "x" + juce::String(size.h);
+        SCOPED_TRACE(name);
+        if (s.isKeyboardShown() != size.keyboard)
+            s.getActionBar().onKeyboardToggled(size.keyboard);
+        stage.rig.resize(size.w, size.h);
+        // Upright, the rows scroll by dragging: bring the bottom of layer 3's row into view.
+        if (s.getLayoutMode() == MainScreenLayout::portrait)
+            s.getRowsViewport().setViewPosition(0, 2 * 448 + 440 - s.getRowsViewport().getHeight());
+        stage.playAndClip();
+        const bool strip = s.getLayoutMode() == MainScreenLayout::compactLandscape;
+        ASSERT_TRUE(test::pumpMessagesUntil(
+            [&] { return strip ? s.getMasterStrip().isClipShown() : s.getMaster().isClipShown(); }, 2000));
+        const auto image = test::paintComponent(s); // at once: the next master tick darkens CLIP again
+        test::writePng(image, "main-screen-" + name);
+
+        // The lit preset stands out from its neighbours in the accent colour.
+        auto& bar = s.getPresetBar();
+        ASSERT_EQ(bar.getNumButtons(), 3);
+        ASSERT_TRUE(bar.getButton(1)->getToggleState());
+        const auto lit = meanColour(image, stage.inScreen(*bar.getButton(1)).reduced(3));
+        const auto unlit = meanColour(image, stage.inScreen(*bar.getButton(0)).reduced(3));
+        EXPECT_GT(lit.getBlue() - unlit.getBlue(), 20) << lit.toDisplayString(false) << " " << unlit.toDisplayString(false);
+
+        // CLIP in red on the master (its top right) or on the strip's pill.
+        if (strip)
+        {
+            const auto header = s.getMasterStrip().getHeaderArea().translated(s.getMasterStrip().getX(), s.getMasterStrip().getY());
+            const R pill { header.getRight() - 34, header.getY() + 6, 34, header.getHeight() - 12 };
+            EXPECT_GT(test::countPixels(image, pill, theme::red, 10), 60);
+        }
+        else
+        {
+            const auto master = s.getMaster().getBounds();
+            EXPECT_GT(test::countPixels(image, { master.getRight() - 60, master.getY(), 60, 40 }, theme::red, 40), 10);
+        }
+
+        // The FX light of the layer with an effect, against the unlit solo button beside it.
+        juce::Component& withFx = strip ? static_cast<juce::Component&>(s.getMixerStrip(2)) : s.getLayerRow(2);
+        auto* fx = dynamic_cast<juce::Button*>(withFx.findChildWithID("fx"));
+        auto* solo = dynamic_cast<juce::Button*>(withFx.findChildWithID("solo"));
+        ASSERT_TRUE(fx != nullptr && solo != nullptr);
+        EXPECT_TRUE(fx->getToggleState());
+        const auto on = meanColour(image, stage.inScreen(*fx).reduced(3));
+        const auto off = meanColour(image, stage.inScreen(*solo).reduced(3));
+        EXPECT_GT(on.getRed() - off.getRed(), 30) << on.toDisplayString(false) << " " << off.toDisplayString(false);
+        EXPECT_TRUE(s.getLocalBounds().contains(stage.inScreen(*fx).getCentre()));
+
+        // Nothing is drawn outside the screen's own colours at its edges: no stray test colour.
+        EXPECT_EQ(image.getPixelAt(0, size.h - 1).withAlpha((juce::uint8) 255), theme::window);
+    }
+}
