@@ -3,6 +3,9 @@
 #include "files/FileAccess.h"
 #include "storage/LibraryManager.h"
 #include "support/AudioFixtures.h"
+#include "support/ComponentRig.h"
+#include "ui/controls/Theme.h"
+#include "ui/screen/OverlayPanel.h"
 #include "support/MessagePump.h"
 #include "support/SessionFixture.h"
 #include "support/TestPaths.h"
@@ -114,4 +117,36 @@ inline LibraryEntry makeEntry(const juce::String& name, const juce::String& fold
         entry.instruments.push_back({ i, 0, i, name + " preset " + juce::String(i) });
     return entry;
 }
+// A panel as the user sees it: inside its overlay over a screen of the window colour, as the
+// main screen holds it. The panel goes into the overlay before anything is shown, so panels
+// that stop their work when they leave the screen (the audition, timers) keep running while
+// the screen is resized and photographed.
+class OverlayScreen
+{
+public:
+    OverlayScreen(juce::Component& content, const juce::String& title, int width, int height)
+        : overlay(title, content)
+    {
+        screen.addAndMakeVisible(overlay);
+        setSize(width, height);
+        screen.setVisible(true);
+    }
+
+    void setSize(int width, int height)
+    {
+        screen.setSize(width, height);
+        overlay.setBounds(screen.getLocalBounds());
+    }
+
+    juce::File writeSnapshot(const juce::String& name) { return writePng(paintComponent(screen), name); }
+    juce::Component& getScreen() noexcept { return screen; }
+    OverlayPanel& getOverlay() noexcept { return overlay; }
+
+private:
+    struct Backdrop : juce::Component
+    {
+        void paint(juce::Graphics& g) override { g.fillAll(mvs::theme::window); }
+    } screen;
+    OverlayPanel overlay;
+};
 } // namespace mvs::test
