@@ -40,6 +40,15 @@ void styleNote(juce::Label& label, float height)
     label.setJustificationType(juce::Justification::topLeft);
 }
 
+// Whether two scans found the same devices. The order does not count: the open device is added
+// to a scan that missed it, at the end, and that alone must not look like a new device.
+bool sameDevices(juce::StringArray a, juce::StringArray b)
+{
+    a.sort(false);
+    b.sort(false);
+    return a == b;
+}
+
 // The part of an id after its first "_", in upper case.
 juce::String suffixAfterFirstUnderscore(const juce::String& id)
 {
@@ -432,7 +441,7 @@ void SettingsComponent::timerCallback()
     if (tickCount % outputCheckEveryTicks != 0)
         return;
     const auto names = currentOutputNames();
-    if (names != knownOutputNames)
+    if (!sameDevices(names, knownOutputNames))
     {
         knownOutputNames = names;
         host->rescanAndReopen();
