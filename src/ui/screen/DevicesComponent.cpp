@@ -238,7 +238,8 @@ void DevicesComponent::drawCard(juce::Graphics& g, const StatusRow& row) const
                                          static_cast<int>(std::lround(juce::jmax(A - d - t, 0.0f))));
     g.setColour(row.active ? theme::brightGreen : theme::textMuted);
     g.setFont(themeFont(11.0f, false));
-    g.drawFittedText(row.detail, detailBox, juce::Justification::centredTop, 2);
+    // Wrapped onto a second line before anything is squeezed; what still does not fit is cut.
+    g.drawFittedText(row.detail, detailBox, juce::Justification::centredTop, 2, 1.0f);
 }
 
 void DevicesComponent::resized()

@@ -71,6 +71,21 @@ inline void drainMessages()
     pumpMessagesUntil([&reached] { return reached; });
 }
 
+// Every component of type T below `parent`, at any depth, in child order.
+template <typename T>
+std::vector<T*> findAllBelow(juce::Component& parent)
+{
+    std::vector<T*> found;
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* match = dynamic_cast<T*>(child))
+            found.push_back(match);
+        const auto below = findAllBelow<T>(*child);
+        found.insert(found.end(), below.begin(), below.end());
+    }
+    return found;
+}
+
 // The first button below `parent`, at any depth, that shows this text.
 inline juce::Button* findButtonWithText(juce::Component& parent, const juce::String& text)
 {

@@ -23,25 +23,10 @@ juce::String utf8(const char* text)
     return juce::String::fromUTF8(text);
 }
 
-// Every component of type T below `parent`, at any depth.
-template <typename T>
-std::vector<T*> allBelow(juce::Component& parent)
-{
-    std::vector<T*> found;
-    for (auto* child : parent.getChildren())
-    {
-        if (auto* match = dynamic_cast<T*>(child))
-            found.push_back(match);
-        const auto below = allBelow<T>(*child);
-        found.insert(found.end(), below.begin(), below.end());
-    }
-    return found;
-}
-
 juce::StringArray labelTexts(juce::Component& parent)
 {
     juce::StringArray texts;
-    for (auto* label : allBelow<juce::Label>(parent))
+    for (auto* label : mvs::test::findAllBelow<juce::Label>(parent))
         texts.add(label->getText());
     return texts;
 }
@@ -49,7 +34,7 @@ juce::StringArray labelTexts(juce::Component& parent)
 // The combo box below `parent` that offers an item with this text.
 juce::ComboBox* comboOffering(juce::Component& parent, const juce::String& item)
 {
-    for (auto* box : allBelow<juce::ComboBox>(parent))
+    for (auto* box : mvs::test::findAllBelow<juce::ComboBox>(parent))
         for (int i = 0; i < box->getNumItems(); ++i)
             if (box->getItemText(i) == item)
                 return box;
