@@ -13,6 +13,7 @@
 #include "support/MessagePump.h"
 #include "support/SessionFixture.h"
 #include "support/TestPaths.h"
+#include "ui/screen/LibraryPanel.h"
 #include "ui/screen/MainComponent.h"
 
 #include <gtest/gtest.h>
@@ -164,6 +165,21 @@ TEST_F(PlayerApplicationRun, AnInstrumentOnTheCommandLineLandsInLayerOne)
     EXPECT_EQ(a.getSession()->layerSlots[0].instrumentName, "Concert Grand");
     ASSERT_EQ(a.getLibrary()->entries.size(), 1u);
     EXPECT_TRUE(appData("library.json").loadFileAsString().contains("Grand.sf2"));
+}
+
+TEST_F(PlayerApplicationRun, AFolderOnTheCommandLineIsImportedSavedAndShownInTheLibraryPanel)
+{
+    for (const auto* name : { "Pianos/Upright.sf2", "Pianos/Grand.sf2", "Cordas/Sub/Violas.sf2" })
+        test::writeSoundFont(files.child(juce::String("Minha colecao/") + name), { "Preset" });
+    files.child("Minha colecao/Pianos/broken.sf2").replaceWithText("RIFF");
+
+    auto& a = start(files.child("Minha colecao").getFullPathName().quoted());
+    EXPECT_EQ(a.getLibrary()->entries.size(), 3u);
+    EXPECT_EQ(a.getMainComponent()->getLibraryPanel().getFilteredIds().size(), 3u);
+    LibraryManager reread(appData("library.json"));
+    reread.load();
+    EXPECT_EQ(reread.entries.size(), 3u);
+    EXPECT_EQ(a.getSession()->layerSlots[0].state, LayerSlot::State::empty); // a folder loads nothing
 }
 
 TEST_F(PlayerApplicationRun, APathThatDoesNotExistChangesNothing)
