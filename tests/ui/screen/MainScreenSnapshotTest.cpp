@@ -139,3 +139,30 @@ TEST(MainScreenSnapshot, WholeScreenAtTheSizesOfUse)
         EXPECT_EQ(image.getPixelAt(0, size.h - 1).withAlpha((juce::uint8) 255), theme::window);
     }
 }
+
+// The overlays as they open over the screen at its starting size.
+TEST(MainScreenSnapshot, OverlaysOverTheScreen)
+{
+    StageScreen stage;
+    auto& s = stage.rig.screen();
+    const std::pair<const char*, std::function<void()>> opened[] = {
+        { "library", [&] { s.getActionBar().onLibrary(); } },
+        { "settings", [&] { s.getActionBar().onSettings(); } },
+        { "devices", [&] { s.getActionBar().onDevices(); } },
+        { "layer", [&] { s.openLayerDetail(2); } },
+        { "save", [&] { s.getActionBar().onSave(); } },
+    };
+    for (const auto& [name, open] : opened)
+    {
+        open();
+        test::drainMessages();
+        auto* overlay = s.getVisibleOverlay();
+        ASSERT_NE(overlay, nullptr) << name;
+        const auto image = test::paintComponent(s);
+        test::writePng(image, juce::String("main-screen-overlay-") + name);
+        // The screen is veiled outside the panel; the panel itself is not.
+        const auto outside = image.getPixelAt(4, s.getHeight() - 4);
+        EXPECT_LT(outside.getBrightness(), theme::window.getBrightness() + 0.01f) << name;
+        s.closeOverlays();
+    }
+}
