@@ -30,3 +30,19 @@ set(MVS_PROGRAM_BINARY "$<TARGET_FILE:mvs_program>")
 if(MVS_BUILD_TESTS AND EXISTS ${CMAKE_SOURCE_DIR}/tests/program/CMakeLists.txt)
   add_subdirectory(${CMAKE_SOURCE_DIR}/tests/program ${CMAKE_BINARY_DIR}/tests/program)
 endif()
+
+# The built program's start, idle CPU and memory, each run on an X server of its own.
+if(MVS_BUILD_BENCH)
+  find_package(benchmark REQUIRED)
+  pkg_check_modules(PROGRAM_BENCH_JACK REQUIRED IMPORTED_TARGET jack)
+  add_executable(mvs_bench_program ${CMAKE_SOURCE_DIR}/bench/program.cpp
+    ${CMAKE_SOURCE_DIR}/tests/support/ChildProcess.cpp ${CMAKE_SOURCE_DIR}/tests/support/JackDummyServer.cpp
+    ${CMAKE_SOURCE_DIR}/tests/support/Sf2Writer.cpp)
+  target_include_directories(mvs_bench_program PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/tests/program)
+  target_link_libraries(mvs_bench_program PRIVATE mvs_core benchmark::benchmark benchmark::benchmark_main
+    PkgConfig::PROGRAM_BENCH_JACK)
+  target_compile_definitions(mvs_bench_program PRIVATE MVS_PROGRAM_BINARY="${MVS_PROGRAM_BINARY}"
+    MVS_TESTDATA_DIR="${MVS_TESTDATA_DIR}")
+  add_dependencies(mvs_bench_program mvs_program)
+  set_target_properties(mvs_bench_program PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+endif()

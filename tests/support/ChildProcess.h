@@ -39,6 +39,7 @@ public:
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     bool started() const { return processId > 0; }
+    int pid() const { return processId; }
     bool isRunning();
     // The exit code, 128 + signal when a signal ended it, or -1 when it did not end in time
     // (it is then killed).
