@@ -4,6 +4,12 @@
 # (modal loops off), never linking mvs_juce, mvs_core or a library built on them: the tests'
 # development copy of JUCE, with modal loops on, must never reach the program.
 
+# A fuzzing build instruments every object for libFuzzer: a program made that way serves no one.
+if(MVS_BUILD_FUZZ)
+  message(STATUS "Fuzzing build: the program is left out")
+  return()
+endif()
+
 set(MVS_PROGRAM_NAME marvessa-player)
 set(MVS_PROGRAM_SOURCES
   ${MVS_CORE_SOURCES} ${MVS_STANDALONE_SOURCES} ${MVS_UI_CONTROLS_SOURCES} ${MVS_UI_SCREEN_SOURCES}

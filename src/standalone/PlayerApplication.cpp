@@ -104,6 +104,12 @@ PlayerApplication::PlayerApplication() = default;
 PlayerApplication::~PlayerApplication()
 {
     // Whatever shutdown did not delete goes in reverse order: window first, processor last.
+    deleteObjects();
+    singleInstance.reset();
+}
+
+void PlayerApplication::deleteObjects()
+{
     mainComponent = nullptr;
     mainWindow.reset();
     deviceHost.reset();
@@ -116,7 +122,6 @@ PlayerApplication::~PlayerApplication()
     settings.reset();
     processor.reset();
     terminationSignal.reset();
-    singleInstance.reset();
 }
 
 const juce::String PlayerApplication::getApplicationName() { return MainComponent::productName; }
@@ -229,20 +234,14 @@ void PlayerApplication::openCommandLine(const juce::String& commandLine)
 
 void PlayerApplication::shutdown()
 {
+    // The screen and the audio go before the library is saved; the settings are not saved:
+    // every setting was saved when it changed.
     mainComponent = nullptr;
     mainWindow.reset();
     deviceHost.reset();
     if (library != nullptr)
         library->save();
-    fileAccess.reset();
-    if (session != nullptr)
-        session->library = nullptr;
-    library.reset();
-    session.reset();
-    presets.reset();
-    settings.reset();
-    processor.reset();
-    terminationSignal.reset();
+    deleteObjects();
 }
 
 void PlayerApplication::anotherInstanceStarted(const juce::String& commandLine)

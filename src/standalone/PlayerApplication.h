@@ -63,6 +63,8 @@ private:
     class TerminationSignal;
 
     void openCommandLine(const juce::String& commandLine);
+    // Deletes every object still set, in reverse order of creation.
+    void deleteObjects();
     void applyStoredTranspose();
 
     // Lives from the claim at start-up to the very end, so a later start always finds us.
