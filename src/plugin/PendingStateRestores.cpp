@@ -20,11 +20,10 @@ void PendingStateRestores::withdraw(const Ticket& ticket)
 
 void PendingStateRestores::supersedeAll()
 {
-    std::shared_ptr<const juce::MemoryBlock> released;
+    std::shared_ptr<const juce::MemoryBlock> released; // freed after the lock is let go
     const std::lock_guard<std::mutex> hold(lock);
     ++newestSequence;
     released = std::move(newest);
-    newest.reset();
 }
 
 bool PendingStateRestores::isNewest(const Ticket& ticket) const
@@ -35,9 +34,10 @@ bool PendingStateRestores::isNewest(const Ticket& ticket) const
 
 void PendingStateRestores::finish(const Ticket& ticket)
 {
+    std::shared_ptr<const juce::MemoryBlock> released; // freed after the lock is let go
     const std::lock_guard<std::mutex> hold(lock);
     if (ticket.sequence == newestSequence)
-        newest.reset();
+        released = std::move(newest);
     waiting.fetch_sub(1, std::memory_order_acq_rel);
 }
 
