@@ -196,8 +196,9 @@ TEST_F(PluginHost, StateRoundTripsEveryParameterIntoAFreshInstance)
     ASSERT_EQ(expected.size(), 233);
     ASSERT_TRUE(HostRig::waitUntil([&] { return hasOwnState(*second) && paramsOf(*second) == expected; }));
     expectSameValues(expected, paramsOf(*second));
-    // The host's own view follows the restored values too.
-    EXPECT_NEAR(value(*second, "Master Reverb"), static_cast<float>(static_cast<double>(expected["master_reverb"])), 1.0e-6f);
+    // The host's own view follows the restored values too, once the plug-in has told it.
+    const auto reverb = static_cast<float>(static_cast<double>(expected["master_reverb"]));
+    EXPECT_TRUE(HostRig::waitUntil([&] { return std::abs(value(*second, "Master Reverb") - reverb) < 1.0e-6f; }));
 }
 
 TEST_F(PluginHost, StateAskedRightAfterADeferredRestoreIsTheRestoredOne)
