@@ -33,8 +33,11 @@ juce::ScopedJuceInitialiser_GUI& framework()
     return instance;
 }
 
+// Loading runs the message loop by hand, which the development copy of JUCE allows only in a
+// configuration with the tests (the default).
 bool pumpUntil(const std::function<bool()>& condition, int timeoutMs = 30000)
 {
+#if JUCE_MODAL_LOOPS_PERMITTED
     const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(timeoutMs);
     while (!condition())
     {
@@ -43,6 +46,10 @@ bool pumpUntil(const std::function<bool()>& condition, int timeoutMs = 30000)
         juce::MessageManager::getInstance()->runDispatchLoopUntil(2);
     }
     return true;
+#else
+    juce::ignoreUnused(timeoutMs);
+    return condition();
+#endif
 }
 
 // Ten layers of the font's first ten presets, every one loaded.
