@@ -5,6 +5,14 @@
 # deliverable links mvs_juce, mvs_core or any library built on them: that would put two JUCE
 # copies, configured differently, into one binary.
 
+# A fuzzing build instruments every object for libFuzzer: deliverables made that way serve no one,
+# and clang leaves a shared library's sanitizer symbols to the executable, which the plug-in's
+# link (--no-undefined) rightly refuses.
+if(MVS_BUILD_FUZZ)
+  message(STATUS "Fuzzing build: the deliverables are left out")
+  return()
+endif()
+
 set(MVS_PRODUCT_VERSION 1.1.0)
 # Our JUCE configuration as the products use it: no synchronous modal loops in shipped code.
 set(MVS_PRODUCT_DEFINITIONS ${MVS_JUCE_DEFINITIONS} JUCE_MODAL_LOOPS_PERMITTED=0)
