@@ -54,7 +54,8 @@ configure_and_build build-tsan -DMVS_SANITIZE=thread -DMVS_BUILD_BENCH=OFF
 # Some kernels randomise mappings beyond what TSan accepts; run without that randomisation.
 tsan_prefix=()
 if command -v setarch >/dev/null 2>&1; then tsan_prefix=(setarch "$(uname -m)" -R); fi
-"${tsan_prefix[@]}" ctest --test-dir build-tsan --output-on-failure -j "$jobs" -R "Concurrency\." --no-tests=ignore
+# The plug-in's host tests run here whole: a host calls the plug-in from threads of its own.
+"${tsan_prefix[@]}" ctest --test-dir build-tsan --output-on-failure -j "$jobs" -R "Concurrency\.|^Plugin(Host|Factory)\." --no-tests=ignore
 
 echo "== fuzz smoke: every fuzz target for a short while (clang, libFuzzer, ASan+UBSan)"
 CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DMVS_BUILD_FUZZ=ON -DMVS_BUILD_TESTS=OFF -DMVS_BUILD_BENCH=OFF

@@ -16,6 +16,7 @@ test_packages=(
   clang-14 libclang-rt-14-dev
   xvfb xauth xdotool x11-utils jackd2 lame
   timgm6mb-soundfont fluid-soundfont-gs fluidr3mono-gm-soundfont
+  ardour
 )
 
 # Only the benchmarks read this 148 MB font; tests never need it.

@@ -23,6 +23,9 @@ public:
     bool save();
 
     juce::var getValue(const juce::String& key, const juce::var& defaultValue) const;
+    // The stored value as a finite number (numbers and bools), else the fallback: the file is
+    // outside input, and a text or NaN must not reach a conversion undefined for it.
+    double getNumber(const juce::String& key, double fallback) const;
     void setValue(const juce::String& key, const juce::var& value);
 
     void addSearchDirectory(const juce::File& folder);

@@ -27,16 +27,6 @@ const juce::String settingPadsVolume { "pads.volume" };
 const juce::String settingPadsLastKey { "pads.lastKey" };
 constexpr float defaultPadsVolumeDb = -6.0f;
 
-// Settings are stored files: a value of the wrong kind, or out of range, must not reach a
-// conversion that is undefined for it.
-double settingNumber(const juce::var& value, double fallback)
-{
-    if (!(value.isInt() || value.isInt64() || value.isDouble() || value.isBool()))
-        return fallback;
-    const auto number = static_cast<double>(value);
-    return std::isfinite(number) ? number : fallback;
-}
-
 int wrapIndex(std::int64_t position, std::int64_t count)
 {
     return static_cast<int>(((position % count) + count) % count);
@@ -63,11 +53,10 @@ SessionController::SessionController(PlayerProcessor& processorToUse, PresetMana
     padLibrary.onPadReady = [this](int key, std::shared_ptr<const PadFile> pad) { onPadLoaded(key, std::move(pad)); };
 
     if (auto* padsVolume = processor.params.padsVolume)
-        setParameterPlain(padsVolume, static_cast<float>(settingNumber(
-                                          settings.getValue(settingPadsVolume, defaultPadsVolumeDb), defaultPadsVolumeDb)));
+        setParameterPlain(padsVolume, static_cast<float>(settings.getNumber(settingPadsVolume, defaultPadsVolumeDb)));
 
     lastPadKey = static_cast<int>(
-        juce::jlimit(0.0, 11.0, std::trunc(settingNumber(settings.getValue(settingPadsLastKey, 0), 0.0))));
+        juce::jlimit(0.0, 11.0, std::trunc(settings.getNumber(settingPadsLastKey, 0.0))));
 
     // Only later changes of "pads_on" act; its state now is left as it is.
     if (auto* padsOn = processor.params.padsOn)
