@@ -4,7 +4,7 @@
 #include "files/AppSettings.h"
 #include "files/PathUtils.h"
 #include "formats/LoadPipeline.h"
-#include "formats/PadFile.h"
+#include "engine/PadFile.h"
 #include "session/InstrumentFileSearch.h"
 #include "session/PlayerProcessor.h"
 #include "session/PresetExchange.h"

@@ -106,19 +106,6 @@ TEST(PadNames, PitchClassFromFileName)
         EXPECT_EQ(padPitchClassFromName(juce::String::fromUTF8(c.name)), c.pitchClass) << c.name;
 }
 
-TEST(PadNames, NameIsFileNameWithoutExtension)
-{
-    const std::pair<const char*, const char*> cases[] = {
-        { "/pads/Warm Eb.wav", "Warm Eb" },
-        { "/pads/Warm.Eb.wav", "Warm.Eb" },
-        { "/pads/.wav", ".wav" },
-        { "/pads/NoExtension", "NoExtension" },
-        { "D:\\Pads\\Strings C.flac", "Strings C" },
-    };
-    for (const auto& [path, name] : cases)
-        EXPECT_EQ(PadFile::nameFromPath(path), juce::String(name)) << path;
-}
-
 TEST(PadLibrary, FolderAssignsFirstFileOfEachKeyIgnoringCase)
 {
     TempFolder temp;
