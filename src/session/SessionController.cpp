@@ -27,11 +27,13 @@ const juce::String settingPadsVolume { "pads.volume" };
 const juce::String settingPadsLastKey { "pads.lastKey" };
 constexpr float defaultPadsVolumeDb = -6.0f;
 
-// Settings are stored files: a value of the wrong kind, or out of range, must not reach a
-// conversion that is undefined for it.
+// A stored setting read as a number by the var rules: text gives the number it starts with
+// ("7" is 7, "-12" is -12, "loud" is 0). Settings are stored files, so what has no number
+// (void, arrays, objects) or gives none that is finite takes the fallback instead of reaching
+// a conversion that is undefined for it; callers clamp.
 double settingNumber(const juce::var& value, double fallback)
 {
-    if (!(value.isInt() || value.isInt64() || value.isDouble() || value.isBool()))
+    if (!(value.isInt() || value.isInt64() || value.isDouble() || value.isBool() || value.isString()))
         return fallback;
     const auto number = static_cast<double>(value);
     return std::isfinite(number) ? number : fallback;
@@ -433,7 +435,10 @@ void SessionController::applyPadsOn(bool on)
 {
     auto& pads = processor.engine.getPadPlayer();
     if (!on)
+    {
+        padLibrary.withdrawRequests(); // a decode finishing later must not start them again
         pads.setPad(nullptr, -1);
+    }
     else if (pads.currentKey.load() < 0)
         padLibrary.requestKey(lastPadKey);
     sendChangeMessage();
@@ -833,6 +838,7 @@ void SessionController::setPadsKey(int key)
     auto* padsOn = processor.params.padsOn;
     if (key < 0 || key >= PadLibrary::numKeys)
     {
+        padLibrary.withdrawRequests(); // a decode finishing later must not start them again
         processor.engine.getPadPlayer().setPad(nullptr, -1);
         if (padsOn != nullptr && padsOn->get())
             padsOn->setValueNotifyingHost(0.0f);

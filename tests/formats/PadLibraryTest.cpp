@@ -338,6 +338,61 @@ TEST(PadLibraryConcurrency, NewestRequestWins)
     EXPECT_TRUE(recorder.errors.empty());
 }
 
+// The "pads_on" listener asks again for the key just chosen while its decode runs: the file
+// is decoded once, not twice (which doubled the wait for the first sound).
+TEST(PadLibraryConcurrency, KeyAskedForAgainWhileDecodingIsDecodedOnce)
+{
+    TempFolder temp;
+    const auto pads = temp.child("Pads");
+    ASSERT_TRUE(test::writeRawWav(pads.getChildFile("Pad C.wav"), 2, 48000, 16, 48000 * 30, 48000 * 30));
+    AppSettings settings(temp.child("settings.json"));
+    PadLibrary library(settings, juce::File());
+    library.setFolder(pads);
+    Recorder recorder;
+    recorder.attach(library);
+
+    library.requestKey(0);
+    ASSERT_TRUE(pumpUntil([&] { return library.decodesStarted() == 1; }));
+    library.requestKey(0);
+    library.requestKey(0);
+    ASSERT_TRUE(pumpUntil([&] { return !recorder.ready.empty(); }));
+    EXPECT_EQ(recorder.ready.size(), 1u);
+    EXPECT_EQ(library.decodesStarted(), 1);
+
+    // Once answered, a new request for another file of that key decodes again.
+    library.keepOnlyCachedKey(-1);
+    library.requestKey(0);
+    ASSERT_TRUE(pumpUntil([&] { return recorder.ready.size() == 2; }));
+    EXPECT_EQ(library.decodesStarted(), 2);
+}
+
+TEST(PadLibraryConcurrency, WithdrawnRequestIsNotDelivered)
+{
+    TempFolder temp;
+    const auto pads = temp.child("Pads");
+    ASSERT_TRUE(test::writeRawWav(pads.getChildFile("Pad C.wav"), 2, 48000, 16, 48000 * 30, 48000 * 30));
+    AppSettings settings(temp.child("settings.json"));
+    PadLibrary library(settings, juce::File());
+    library.setFolder(pads);
+    Recorder recorder;
+    recorder.attach(library);
+
+    library.requestKey(0);
+    ASSERT_TRUE(pumpUntil([&] { return library.decodesStarted() == 1; }));
+    library.withdrawRequests();
+    ASSERT_TRUE(pumpUntil([&] { return library.decodesFinished() == 1; }));
+    bool marker = false; // posted after the decode's answer, so it runs after it
+    juce::MessageManager::callAsync([&marker] { marker = true; });
+    ASSERT_TRUE(pumpUntil([&] { return marker; }));
+    EXPECT_TRUE(recorder.ready.empty());
+    EXPECT_EQ(library.cachedPad(0), nullptr);
+
+    // Asked for again, the key is decoded anew.
+    library.requestKey(0);
+    ASSERT_TRUE(pumpUntil([&] { return !recorder.ready.empty(); }));
+    EXPECT_EQ(library.decodesStarted(), 2);
+}
+
 TEST(PadLibraryConcurrency, UnreadableOrShortFilesReportTheFileName)
 {
     TempFolder temp;
