@@ -62,6 +62,24 @@ struct Recorder
 };
 
 juce::String mapOf(const AppSettings& settings) { return settings.getValue("pads.map", "<unset>").toString(); }
+
+// A library whose key 0 plays a 30-second stereo recording: long enough to ask again, or to
+// withdraw, while the thread decodes it.
+struct LongDecodeRig
+{
+    TempFolder temp;
+    AppSettings settings { temp.child("settings.json") };
+    PadLibrary library { settings, juce::File() };
+    Recorder recorder;
+
+    LongDecodeRig()
+    {
+        const auto pads = temp.child("Pads");
+        EXPECT_TRUE(test::writeRawWav(pads.getChildFile("Pad C.wav"), 2, 48000, 16, 48000 * 30, 48000 * 30));
+        library.setFolder(pads);
+        recorder.attach(library);
+    }
+};
 } // namespace
 
 TEST(PadNames, PitchClassFromFileName)
@@ -342,14 +360,9 @@ TEST(PadLibraryConcurrency, NewestRequestWins)
 // is decoded once, not twice (which doubled the wait for the first sound).
 TEST(PadLibraryConcurrency, KeyAskedForAgainWhileDecodingIsDecodedOnce)
 {
-    TempFolder temp;
-    const auto pads = temp.child("Pads");
-    ASSERT_TRUE(test::writeRawWav(pads.getChildFile("Pad C.wav"), 2, 48000, 16, 48000 * 30, 48000 * 30));
-    AppSettings settings(temp.child("settings.json"));
-    PadLibrary library(settings, juce::File());
-    library.setFolder(pads);
-    Recorder recorder;
-    recorder.attach(library);
+    LongDecodeRig rig;
+    auto& library = rig.library;
+    auto& recorder = rig.recorder;
 
     library.requestKey(0);
     ASSERT_TRUE(pumpUntil([&] { return library.decodesStarted() == 1; }));
@@ -368,14 +381,9 @@ TEST(PadLibraryConcurrency, KeyAskedForAgainWhileDecodingIsDecodedOnce)
 
 TEST(PadLibraryConcurrency, WithdrawnRequestIsNotDelivered)
 {
-    TempFolder temp;
-    const auto pads = temp.child("Pads");
-    ASSERT_TRUE(test::writeRawWav(pads.getChildFile("Pad C.wav"), 2, 48000, 16, 48000 * 30, 48000 * 30));
-    AppSettings settings(temp.child("settings.json"));
-    PadLibrary library(settings, juce::File());
-    library.setFolder(pads);
-    Recorder recorder;
-    recorder.attach(library);
+    LongDecodeRig rig;
+    auto& library = rig.library;
+    auto& recorder = rig.recorder;
 
     library.requestKey(0);
     ASSERT_TRUE(pumpUntil([&] { return library.decodesStarted() == 1; }));
