@@ -2,6 +2,7 @@
 #include "formats/PadLibrary.h"
 
 #include "PadAudioFiles.h"
+#include "support/LogCapture.h"
 #include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
@@ -365,7 +366,7 @@ TEST(PadLibraryConcurrency, KeyAskedForAgainWhileDecodingIsDecodedOnce)
     auto& recorder = rig.recorder;
 
     library.requestKey(0);
-    ASSERT_TRUE(pumpUntil([&] { return library.decodesStarted() == 1; }));
+    ASSERT_TRUE(test::waitWithoutDispatching([&] { return library.decodesStarted() == 1; }));
     library.requestKey(0);
     library.requestKey(0);
     ASSERT_TRUE(pumpUntil([&] { return !recorder.ready.empty(); }));
@@ -386,7 +387,7 @@ TEST(PadLibraryConcurrency, WithdrawnRequestIsNotDelivered)
     auto& recorder = rig.recorder;
 
     library.requestKey(0);
-    ASSERT_TRUE(pumpUntil([&] { return library.decodesStarted() == 1; }));
+    ASSERT_TRUE(test::waitWithoutDispatching([&] { return library.decodesStarted() == 1; }));
     library.withdrawRequests();
     ASSERT_TRUE(pumpUntil([&] { return library.decodesFinished() == 1; }));
     bool marker = false; // posted after the decode's answer, so it runs after it

@@ -333,7 +333,7 @@ TEST(SessionPadsConcurrency, PadsStoppedDuringADecodeStayStopped)
 
     // Stopped by a key outside 0..11.
     rig.session().setPadsKey(0);
-    ASSERT_TRUE(mvs::test::pumpMessagesUntil([&] { return library.decodesStarted() == 1; }));
+    ASSERT_TRUE(mvs::test::waitWithoutDispatching([&] { return library.decodesStarted() == 1; }));
     rig.session().setPadsKey(-1);
     ASSERT_TRUE(answersHandled(1));
     EXPECT_EQ(player.getCurrent(), nullptr);
@@ -341,7 +341,7 @@ TEST(SessionPadsConcurrency, PadsStoppedDuringADecodeStayStopped)
 
     // Stopped by "pads_on" switched off.
     rig.session().setPadsKey(0);
-    ASSERT_TRUE(mvs::test::pumpMessagesUntil([&] { return library.decodesStarted() == 2; }));
+    ASSERT_TRUE(mvs::test::waitWithoutDispatching([&] { return library.decodesStarted() == 2; }));
     rig.processor->params.padsOn->setValueNotifyingHost(0.0f);
     ASSERT_TRUE(answersHandled(2));
     EXPECT_EQ(player.getCurrent(), nullptr);
