@@ -70,8 +70,9 @@ if command -v setarch >/dev/null 2>&1; then tsan_prefix=(setarch "$(uname -m)" -
 
 echo "== fuzz smoke: every fuzz target over its committed seeds (clang, libFuzzer, ASan+UBSan)"
 # A fixed seed and run count over fuzz/corpus/<name> (read, never written), with new inputs
-# kept in a folder thrown away afterwards: every run does the same work, so a green main stays
-# green. Long runs that search for new faults: scripts/fuzz-long.sh.
+# kept in a folder thrown away afterwards: every run replays the same seeds and then makes the
+# same number of mutations, so a green main stays green. Long runs that search for new faults:
+# scripts/fuzz-long.sh.
 CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DMVS_BUILD_FUZZ=ON -DMVS_BUILD_TESTS=OFF -DMVS_BUILD_BENCH=OFF \
   -DMVS_BUILD_PRODUCTS=OFF
 cmake --build build-fuzz -j "$jobs"
