@@ -2,7 +2,7 @@
 #include "formats/PadLibrary.h"
 
 #include "PadAudioFiles.h"
-#include "support/LogCapture.h"
+#include "support/MessagePump.h"
 #include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
