@@ -95,7 +95,7 @@ juce::var AppSettings::getValue(const juce::String& key, const juce::var& defaul
 double AppSettings::getNumber(const juce::String& key, double fallback) const
 {
     const auto value = getValue(key, fallback);
-    if (!(value.isInt() || value.isInt64() || value.isDouble() || value.isBool()))
+    if (!(value.isInt() || value.isInt64() || value.isDouble() || value.isBool() || value.isString()))
         return fallback;
     const auto number = static_cast<double>(value);
     return std::isfinite(number) ? number : fallback;

@@ -4,7 +4,7 @@
 #include "files/AppSettings.h"
 #include "files/PathUtils.h"
 #include "formats/LoadPipeline.h"
-#include "formats/PadFile.h"
+#include "engine/PadFile.h"
 #include "session/InstrumentFileSearch.h"
 #include "session/PlayerProcessor.h"
 #include "session/PresetExchange.h"
@@ -422,7 +422,10 @@ void SessionController::applyPadsOn(bool on)
 {
     auto& pads = processor.engine.getPadPlayer();
     if (!on)
+    {
+        padLibrary.withdrawRequests(); // a decode finishing later must not start them again
         pads.setPad(nullptr, -1);
+    }
     else if (pads.currentKey.load() < 0)
         padLibrary.requestKey(lastPadKey);
     sendChangeMessage();
@@ -841,6 +844,7 @@ void SessionController::setPadsKey(int key)
     auto* padsOn = processor.params.padsOn;
     if (key < 0 || key >= PadLibrary::numKeys)
     {
+        padLibrary.withdrawRequests(); // a decode finishing later must not start them again
         processor.engine.getPadPlayer().setPad(nullptr, -1);
         if (padsOn != nullptr && padsOn->get())
             padsOn->setValueNotifyingHost(0.0f);

@@ -297,7 +297,7 @@ TEST(AppSettings, ValuesKeepTheirPlaceAndReachTheDiskOnlyOnSave)
     EXPECT_EQ(AppSettings(file).getValues().size(), 4);
 }
 
-TEST(AppSettings, NumbersAreReadOnlyFromFiniteNumbersAndBools)
+TEST(AppSettings, NumbersAreReadByTheVarRulesFromNumbersBoolsAndText)
 {
     mvs::test::TempFolder folder;
     AppSettings settings(folder.child("settings.json"));
@@ -311,7 +311,9 @@ TEST(AppSettings, NumbersAreReadOnlyFromFiniteNumbersAndBools)
         { juce::int64(1) << 40, 1099511627776.0 },
         { 2.5, 2.5 },
         { true, 1.0 },
-        { "7", -1.0 },
+        { "7", 7.0 },
+        { "-12", -12.0 },
+        { "loud", 0.0 },
         { juce::var(), -1.0 },
         { std::numeric_limits<double>::quiet_NaN(), -1.0 },
         { std::numeric_limits<double>::infinity(), -1.0 },
