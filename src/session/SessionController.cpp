@@ -706,6 +706,25 @@ bool SessionController::saveCurrentPreset(const juce::String& name, const juce::
     return true;
 }
 
+bool SessionController::renamePreset(const juce::File& presetFile, const juce::String& newName)
+{
+    const bool isCurrent = currentPresetFile != juce::File()
+                           && pathsEqual(presetFile.getFullPathName(), currentPresetFile.getFullPathName());
+    // The rename writes exactly this file; it has to be known before the old one is gone.
+    const auto target = presets.fileFor(newName);
+    if (!presets.rename(presetFile, newName))
+        return false;
+    if (isCurrent)
+    {
+        currentPresetName = newName.trim();
+        currentPresetFile = target;
+        // Only the stored name changed: what differed from the file before still differs.
+        baseline.name = currentPresetName;
+        sendChangeMessage();
+    }
+    return true;
+}
+
 void SessionController::markSaved(const Preset& preset, const juce::File& file)
 {
     currentPresetFile = file;

@@ -148,6 +148,56 @@ TEST(SessionPresetConcurrency, SaveTrimsTheNameAndMakesThePresetCurrent)
     EXPECT_NEAR(mvs::test::normalisedValue(*rig.processor->params.masterVolume), saved, 1.0e-5f);
 }
 
+// Renaming writes a new file and deletes the old one; a session still pointing at the old
+// file would count as unsaved, light no preset button and step from nowhere.
+TEST(SessionPresetConcurrency, RenamingTheCurrentPresetFollowsItsNewFile)
+{
+    SessionRig rig;
+    const auto other = savePreset(rig, presetNamed("Other"));
+    const auto old = savePreset(rig, presetNamed("Old"));
+    ASSERT_TRUE(rig.session().loadPresetByName(old));
+    int messages = 0;
+    struct Counter : juce::ChangeListener
+    {
+        int& count;
+        explicit Counter(int& c) : count(c) {}
+        void changeListenerCallback(juce::ChangeBroadcaster*) override { ++count; }
+    } counter(messages);
+    rig.session().addChangeListener(&counter);
+
+    ASSERT_TRUE(rig.session().renamePreset(old, "  Novo Nome  "));
+    EXPECT_FALSE(old.exists());
+    const auto renamed = rig.child("Presets/Novo Nome.mvspreset");
+    EXPECT_TRUE(renamed.existsAsFile());
+    EXPECT_EQ(rig.session().currentPresetFile, renamed);
+    EXPECT_EQ(rig.session().currentPresetName, "Novo Nome");
+    EXPECT_FALSE(rig.session().isModified());
+    EXPECT_EQ(rig.presets->indexOf(rig.session().currentPresetFile), 0);
+    ASSERT_TRUE(mvs::test::pumpMessagesUntil([&] { return messages > 0; }));
+
+    // A change made before the rename is still a change against the stored preset.
+    rig.processor->params.masterVolume->setValueNotifyingHost(0.2f);
+    ASSERT_TRUE(rig.session().renamePreset(renamed, "Terceiro"));
+    EXPECT_EQ(rig.session().currentPresetName, "Terceiro");
+    EXPECT_TRUE(rig.session().isModified());
+
+    // Refused renames, and renames of another preset, leave the session where it was.
+    const auto current = rig.session().currentPresetFile;
+    EXPECT_FALSE(rig.session().renamePreset(current, "Other"));
+    EXPECT_FALSE(rig.session().renamePreset(current, "   "));
+    ASSERT_TRUE(rig.session().renamePreset(other, "Outro"));
+    EXPECT_EQ(rig.session().currentPresetFile, current);
+    EXPECT_EQ(rig.session().currentPresetName, "Terceiro");
+    EXPECT_TRUE(current.existsAsFile());
+
+    // A file deleted from outside cannot be renamed and is not made current.
+    ASSERT_TRUE(current.deleteFile());
+    EXPECT_FALSE(rig.session().renamePreset(current, "Quarto"));
+    EXPECT_FALSE(rig.child("Presets/Quarto.mvspreset").exists());
+    EXPECT_EQ(rig.session().currentPresetFile, current);
+    rig.session().removeChangeListener(&counter);
+}
+
 TEST(SessionPresetConcurrency, ProgramChangeAndStepsSelectTheSortedEntries)
 {
     SessionRig rig;
