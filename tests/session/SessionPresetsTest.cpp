@@ -397,11 +397,12 @@ TEST(SessionPadsConcurrency, PadsStoppedDuringADecodeStayStopped)
     EXPECT_EQ(player.getCurrent(), nullptr);
 
     // Chosen while the pads are off: "pads_on" asks for the key again, and the file is
-    // decoded once.
+    // decoded once at most (not at all when the withdrawn decode finished first and was kept).
+    const int startedBefore = library.decodesStarted();
     rig.session().setPadsKey(0);
     ASSERT_TRUE(mvs::test::pumpMessagesUntil([&] { return player.getCurrent() != nullptr; }));
-    EXPECT_TRUE(answersHandled(3));
-    EXPECT_EQ(library.decodesStarted(), 3);
+    EXPECT_TRUE(answersHandled(library.decodesStarted()));
+    EXPECT_LE(library.decodesStarted() - startedBefore, 1);
     EXPECT_EQ(player.getCurrent()->name, "Warm C");
 }
 
