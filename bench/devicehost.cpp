@@ -41,8 +41,9 @@ struct TempFolder
 
 void initialiseJuce()
 {
-    // The benchmark's thread is the message thread; nothing here needs the loop pumped.
-    static juce::ScopedJuceInitialiser_GUI juce;
+    // The benchmark runner holds the framework for the whole run; the benchmark's thread is the
+    // message thread, and nothing here needs the loop pumped.
+    jassert(juce::MessageManager::getInstanceWithoutCreating() != nullptr);
 }
 
 juce::MidiMessage stamped(juce::MidiMessage message)
