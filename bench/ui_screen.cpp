@@ -73,7 +73,6 @@ void tolerateXErrors()
 
 void initialiseJuce()
 {
-    static juce::ScopedJuceInitialiser_GUI juce;
     static const bool tolerant = (tolerateXErrors(), true);
     juce::ignoreUnused(tolerant);
 }
@@ -389,8 +388,22 @@ void BM_PaintAllocations_MasterStrip(benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK(BM_RowsStripsAndMasterTimers)->Arg(5)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_RowsStripsAndMasterTimers)->Arg(10)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_PaintAllocations_LayerRow)->ArgName("underMeterOnly")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PaintAllocations_MixerStrip)->ArgName("underMeterOnly")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PaintAllocations_Master)->ArgName("underMeterOnly")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PaintAllocations_MasterStrip)->ArgName("underMeterOnly")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// JUCE lives for main's scope, not as a static: it must shut down before the function-local
+// statics it registered its objects in are destroyed. (The linker takes this main, so the
+// benchmark library's own is not pulled in.)
+int main(int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
