@@ -27,10 +27,10 @@ const juce::File benchHome = []
 
 const juce::File soundFont { "/usr/share/sounds/sf2/TimGM6mb.sf2" };
 
-juce::ScopedJuceInitialiser_GUI& framework()
+// The benchmarks' main holds the framework for the whole run (support/BenchRunner.h).
+void framework()
 {
-    static juce::ScopedJuceInitialiser_GUI instance;
-    return instance;
+    jassert(juce::MessageManager::getInstanceWithoutCreating() != nullptr);
 }
 
 // Loading runs the message loop by hand, which the development copy of JUCE allows only in a

@@ -216,6 +216,9 @@ void EngineMasterBus::clipOutput(juce::AudioBuffer<float>& buffer, int numSample
         }
     }
     if (any)
+    {
         clipped.store(1, std::memory_order_relaxed);
+        clipCount.store(clipCount.load() + 1); // the only writer, so no read-modify-write
+    }
 }
 } // namespace mvs

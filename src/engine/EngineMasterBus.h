@@ -6,6 +6,7 @@
 #include "engine/LinearRamp.h"
 #include "engine/PeakMeter.h"
 #include "engine/PlateReverb.h"
+#include "engine/RelaxedAtomic.h"
 #include "engine/StereoDelay.h"
 #include "engine/ThreeBandEq.h"
 
@@ -62,9 +63,14 @@ public:
     ThreeBandEq eq;
     PeakMeter meter;
 
-    // Set to 1 by the audio thread on a clip; the master displays take it with
+    // Set to 1 by the audio thread on a clip; a single reader may take it with
     // clipped.exchange(0).
     std::atomic<std::uint8_t> clipped { 0 };
+    // Clipped blocks since construction, wrapping. Written only by the audio thread. Every
+    // clip view keeps the count it saw last and lights when it moved, so several views (one
+    // shown, others hidden, or two plug-in editors) all see the same clip instead of the first
+    // reader taking the flag from the rest.
+    RelaxedAtomic<std::uint32_t> clipCount { 0 };
 
 private:
     static float busPeak(const juce::AudioBuffer<float>& bus, int numSamples) noexcept;

@@ -214,6 +214,7 @@ TEST(MasterBus, ClipClampsEachChannelThatExceedsAndRaisesTheFlag)
         EXPECT_FLOAT_EQ(b.getSample(0, 3), expect(0.25f * c.left, c.leftClamped));
         EXPECT_EQ(rig.bus.clipped.exchange(0), (c.leftClamped || c.rightClamped) ? 1 : 0) << c.left << " " << c.right;
         EXPECT_EQ(rig.bus.clipped.load(), 0);
+        EXPECT_EQ(rig.bus.clipCount.load(), (c.leftClamped || c.rightClamped) ? 1u : 0u);
     }
 }
 
@@ -233,6 +234,24 @@ TEST(MasterBus, ClipFlagStaysUntilItsReaderTakesIt)
     }
     EXPECT_EQ(rig.bus.clipped.exchange(0), 1);
     EXPECT_EQ(rig.bus.clipped.exchange(0), 0);
+}
+
+TEST(MasterBus, ClipCountMovesOncePerClippedBlockWhoeverTakesTheFlag)
+{
+    BusRig rig;
+    rig.settings.limiter = false;
+    rig.bus.updateTargets();
+    const bool clippedBlocks[] = { true, false, true, true, false };
+    std::uint32_t expected = 0;
+    for (const bool loud : clippedBlocks)
+    {
+        rig.silentSends();
+        rig.mix.setSample(1, 7, loud ? -1.5f : 0.5f);
+        rig.process();
+        expected += loud ? 1u : 0u;
+        rig.bus.clipped.exchange(0); // one reader taking the flag leaves the count alone
+        EXPECT_EQ(rig.bus.clipCount.load(), expected);
+    }
 }
 
 TEST(MasterBus, SwitchingTheLimiterResetsItAndSetsTheLatency)
