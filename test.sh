@@ -49,8 +49,8 @@ total=$(sed -n 's/.*tests failed out of \([0-9]*\).*/\1/p' build/ctest-summary.l
 echo "== every benchmark once, briefly: each must still build, run and exit cleanly"
 for bench in build/bench/mvs_bench_*; do
   [ -x "$bench" ] || continue
-  # Fixed-length runs (the JACK device run) are cut to seconds here.
-  if ! MVS_BENCH_JACK_SECONDS=2 timeout 300 "$bench" --benchmark_min_time=0.01 > "$bench.log" 2>&1; then
+  # Fixed-length runs (the JACK device run, the screen's timer load) are cut to a second here.
+  if ! MVS_BENCH_SECONDS=1 timeout 300 "$bench" --benchmark_min_time=0.01 > "$bench.log" 2>&1; then
     tail -n 30 "$bench.log"
     echo "benchmark $(basename "$bench") failed"
     exit 1

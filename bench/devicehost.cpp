@@ -5,7 +5,7 @@
 // queueing of the same message in the same run ("vs_collector").
 //
 // BM_JackGig: a real JACK server (dummy driver, 48 kHz, 256-sample periods, paced like a sound
-// card) plays the real processor through the device host for MVS_BENCH_JACK_SECONDS (default
+// card) plays the real processor through the device host for MVS_BENCH_SECONDS (default
 // 60) with a gig load: four layers of 40 voices each with reverb, delay and chorus sends, the
 // master limiter on. Reported: "xruns" (the device manager's count, the goal is 0: the server's
 // own, "xruns_server", plus the callbacks that overran their period, "xruns_overrun"; the
@@ -13,6 +13,7 @@
 // the callback costs), the callback's share of each period
 // ("cpu_mean_percent", "cpu_max_percent", the device manager's figure sampled every 100 ms) and
 // "vs_idle", the mean share over that of BM_JackIdle (the same host with no note, 10 s).
+#include "BenchRunner.h"
 #include "files/AppSettings.h"
 #include "session/PlayerProcessor.h"
 #include "standalone/AudioDeviceHost.h"
@@ -235,8 +236,7 @@ void runJack(benchmark::State& state, int seconds, bool gig)
 
 int jackSeconds()
 {
-    const char* text = std::getenv("MVS_BENCH_JACK_SECONDS");
-    return text != nullptr && std::atoi(text) > 0 ? std::atoi(text) : 60;
+    return mvs::bench::fixedRunSeconds(60);
 }
 
 void BM_JackIdle(benchmark::State& state) { runJack(state, std::min(10, jackSeconds()), false); }

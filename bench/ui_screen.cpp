@@ -18,6 +18,8 @@
 #include "ui/screen/MasterStripComponent.h"
 #include "ui/screen/MixerStripComponent.h"
 
+#include "BenchRunner.h"
+
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -274,7 +276,7 @@ void BM_RowsStripsAndMasterTimers(benchmark::State& state)
     Session session;
     std::unique_ptr<Window> rowWindow, stripWindow;
     std::unique_ptr<Views> views;
-    const int seconds = static_cast<int>(state.range(0));
+    const int seconds = mvs::bench::fixedRunSeconds(static_cast<int>(state.range(0)));
     const auto show = [&views](bool rows, bool strips)
     {
         for (auto& row : views->rows)

@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
+#include <cstdlib>
 #include <thread>
 
 namespace mvs::bench
@@ -30,5 +31,12 @@ int runBenchmarks(int argc, char** argv, bool messageLoop)
     }
     benchmark::Shutdown();
     return 0;
+}
+
+int fixedRunSeconds(int ownLength)
+{
+    const char* text = std::getenv("MVS_BENCH_SECONDS");
+    const int seconds = text != nullptr ? std::atoi(text) : 0;
+    return seconds > 0 ? seconds : ownLength;
 }
 } // namespace mvs::bench

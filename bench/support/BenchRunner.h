@@ -11,4 +11,9 @@ namespace mvs::bench
 // thread dispatches messages, so a benchmark can wait for work delivered on the message thread
 // without pumping the loop itself (the benchmarks are built without modal loops).
 int runBenchmarks(int argc, char** argv, bool messageLoop = false);
+
+// How long a benchmark that runs for a fixed time (a device run, a timer load) runs:
+// MVS_BENCH_SECONDS when it is set to a positive number (the test command's brief run sets 1),
+// else its own length.
+int fixedRunSeconds(int ownLength);
 } // namespace mvs::bench
