@@ -18,9 +18,11 @@ test_packages=(
   timgm6mb-soundfont fluid-soundfont-gs fluidr3mono-gm-soundfont
 )
 
-# Only the benchmarks read this 148 MB font; tests never need it.
+# Only the benchmarks read this 148 MB font; tests never need it. fluidsynth is the
+# reference player that bench/against-fluidsynth.py measures the engine against.
 bench_packages=(
   fluid-soundfont-gm
+  fluidsynth python3
 )
 
 wanted=("${build_packages[@]}")

@@ -111,6 +111,15 @@ void PlateReverb::process(const float* inLeft, const float* inRight, float* outL
     const double rightInc = rightRateHz / sampleRate;
     constexpr double twoPi = 2.0 * std::numbers::pi;
 
+    // The oscillators as rotating phasors: sample k of this call is at phase + k x increment,
+    // one complex multiply on from the previous sample instead of a sin each. They start
+    // exactly from the stored phases on every call, so rounding cannot build up.
+    const double leftStep = twoPi * leftInc, rightStep = twoPi * rightInc;
+    const double leftCos = std::cos(leftStep), leftSin = std::sin(leftStep);
+    const double rightCos = std::cos(rightStep), rightSin = std::sin(rightStep);
+    double sinL = std::sin(twoPi * phaseLeft), cosL = std::cos(twoPi * phaseLeft);
+    double sinR = std::sin(twoPi * phaseRight), cosR = std::cos(twoPi * phaseRight);
+
     for (int i = 0; i < numSamples; ++i)
     {
         const float x = (inLeft[i] + inRight[i]) * 0.5f;
@@ -126,14 +135,14 @@ void PlateReverb::process(const float* inLeft, const float* inRight, float* outL
         u = allpass(lineC, u, 0.625f);
         u = allpass(lineD, u, 0.625f);
 
-        phaseLeft += leftInc;
-        if (phaseLeft >= 1.0)
-            phaseLeft -= 1.0;
-        phaseRight += rightInc;
-        if (phaseRight >= 1.0)
-            phaseRight -= 1.0;
-        const float mL = static_cast<float>(std::sin(twoPi * phaseLeft)) * swing;
-        const float mR = static_cast<float>(std::sin(twoPi * phaseRight)) * swing;
+        const double nextSinL = sinL * leftCos + cosL * leftSin;
+        cosL = cosL * leftCos - sinL * leftSin;
+        sinL = nextSinL;
+        const double nextSinR = sinR * rightCos + cosR * rightSin;
+        cosR = cosR * rightCos - sinR * rightSin;
+        sinR = nextSinR;
+        const float mL = static_cast<float>(sinL) * swing;
+        const float mR = static_cast<float>(sinR) * swing;
 
         // Left half, fed by the right half's output of the previous sample.
         const float iLeft = delay(lineI, modulatedAllpass(lineE, u + g * rightOut, mL));
@@ -151,6 +160,14 @@ void PlateReverb::process(const float* inLeft, const float* inRight, float* outL
         outRight[i] = 0.6f * (tap(lineI, tapI353) + tap(lineI, tapI3627) - tap(lineF, tapF1228)
                               + tap(lineJ, tapJ2673) - tap(lineK, tapK2111) - tap(lineH, tapH335)
                               - tap(lineL, tapL121));
+    }
+
+    if (numSamples > 0)
+    {
+        phaseLeft += numSamples * leftInc;
+        phaseLeft -= std::floor(phaseLeft);
+        phaseRight += numSamples * rightInc;
+        phaseRight -= std::floor(phaseRight);
     }
 }
 } // namespace mvs
