@@ -180,26 +180,32 @@ void Voice::render(float* outLeft, float* outRight, int numSamples, const VoiceK
 
 namespace
 {
+inline void interpolateRun(const VoiceKernels& k, const std::int16_t* left, const std::int16_t* right,
+                           std::int64_t frames, double p, double inc, float* yLeft, float* yRight, int n) noexcept
+{
+    k.interpolateInt16(left, right, frames, p, inc, yLeft, yRight, n);
+}
+
+inline void interpolateRun(const VoiceKernels& k, const float* left, const float* right, std::int64_t frames,
+                           double p, double inc, float* yLeft, float* yRight, int n) noexcept
+{
+    k.interpolateFloat(left, right, frames, p, inc, yLeft, yRight, n);
+}
+
 template <typename T>
-struct Interpolator;
-
-template <>
-struct Interpolator<std::int16_t>
+inline void prefetchFrames(const T* from, const T* to) noexcept
 {
-    static void run(const VoiceKernels& k, const std::int16_t* d, double p, double inc, float* y, int n) noexcept
-    {
-        k.interpolateInt16(d, p, inc, y, n);
-    }
-};
-
-template <>
-struct Interpolator<float>
-{
-    static void run(const VoiceKernels& k, const float* d, double p, double inc, float* y, int n) noexcept
-    {
-        k.interpolateFloat(d, p, inc, y, n);
-    }
-};
+#if defined(__GNUC__) || defined(__clang__)
+    constexpr std::ptrdiff_t line = 64;
+    const auto* first = reinterpret_cast<const char*>(from);
+    const auto* last = reinterpret_cast<const char*>(to);
+    for (const char* p = first; p <= last + line - 1; p += line)
+        __builtin_prefetch(p < last ? p : last);
+#else
+    (void) from;
+    (void) to;
+#endif
+}
 
 // A chunk of an unfiltered voice: levels and interpolated values.
 struct PlainRender
@@ -243,6 +249,7 @@ int Voice::interpolateData(const VoiceKernels& kernels, const T* left, const T* 
     const double loopLength = static_cast<double>(loopEnd - loopStart);
     const double loopBase = static_cast<double>(loopStart);
     const double inc = increment;
+    const std::int64_t frames = sample->frames; // of each channel's data
     double pos = position;
 
     int n = 0;
@@ -258,9 +265,14 @@ int Voice::interpolateData(const VoiceKernels& kernels, const T* left, const T* 
                 m = std::max(1, static_cast<int>(std::ceil(room)));
             while (m > 1 && static_cast<std::int64_t>(pos + static_cast<double>(m - 1) * inc) > directTo)
                 --m;
-            Interpolator<T>::run(kernels, left, pos, inc, yLeft + n, m);
+            // Every cache line of the run requested at once: the lines arrive together
+            // rather than one miss after another inside the kernel's gathers.
+            const auto lastIndex = static_cast<std::int64_t>(pos + static_cast<double>(m - 1) * inc) + 2;
+            prefetchFrames(left + i - 1, left + lastIndex);
             if (stereo)
-                Interpolator<T>::run(kernels, right, pos, inc, yRight + n, m);
+                prefetchFrames(right + i - 1, right + lastIndex);
+            interpolateRun(kernels, left, stereo ? right : nullptr, frames, pos, inc, yLeft + n,
+                           stereo ? yRight + n : nullptr, m);
             pos += static_cast<double>(m) * inc;
             n += m;
         }
@@ -445,10 +457,6 @@ void Voice::renderFiltered(Voice* const* group, int count, float* outLeft, float
                     band[lane + c] = low[lane + c] = 0.0f;
                 }
             }
-            else if (sounding[v])
-            {
-                group[v]->advanceFilterEnvelope(chunk);
-            }
         }
         done += chunk;
     }
@@ -464,6 +472,7 @@ void Voice::renderFiltered(Voice* const* group, int count, float* outLeft, float
         voice.lowLeft = low[lane];
         voice.bandRight = band[stereo ? lane + 1 : lane];
         voice.lowRight = low[stereo ? lane + 1 : lane];
+        voice.advanceFilterEnvelope(done);
     }
 }
 

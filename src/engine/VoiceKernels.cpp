@@ -1,6 +1,7 @@
 #include "engine/VoiceKernels.h"
 
 #include <cstring>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -107,14 +108,20 @@ void interpolatePortable(const T* data, double position, double increment, float
         y[n] = interpolateAt(data, position, increment, n);
 }
 
-void interpolateInt16Portable(const std::int16_t* data, double position, double increment, float* y, int count)
+void interpolateInt16Portable(const std::int16_t* left, const std::int16_t* right, std::int64_t, double position,
+                              double increment, float* yLeft, float* yRight, int count)
 {
-    interpolatePortable(data, position, increment, y, count);
+    interpolatePortable(left, position, increment, yLeft, count);
+    if (right != nullptr)
+        interpolatePortable(right, position, increment, yRight, count);
 }
 
-void interpolateFloatPortable(const float* data, double position, double increment, float* y, int count)
+void interpolateFloatPortable(const float* left, const float* right, std::int64_t, double position, double increment,
+                              float* yLeft, float* yRight, int count)
 {
-    interpolatePortable(data, position, increment, y, count);
+    interpolatePortable(left, position, increment, yLeft, count);
+    if (right != nullptr)
+        interpolatePortable(right, position, increment, yRight, count);
 }
 
 void accumulatePortable(const float* yLeft, const float* yRight, const float* amp, float gainLeft, float gainRight,
@@ -215,50 +222,120 @@ MVS_AVX2 inline Positions8 positions8(__m256d position, __m256d increment, __m25
     return { _mm256_setr_m128i(iLow, iHigh), _mm256_setr_m128(fLow, fHigh) };
 }
 
-MVS_AVX2 void interpolateInt16Avx2(const std::int16_t* data, double position, double increment, float* y, int count)
+// The four taps of eight windows out of sixteen consecutive frames a (frames 0..7) and b
+// (8..15) that start one frame before the first window: tap t of output k is frame r[k] + t.
+struct Taps8
 {
-    const __m256d p = _mm256_set1_pd(position), inc = _mm256_set1_pd(increment), eight = _mm256_set1_pd(8.0);
-    __m256d nLow = _mm256_setr_pd(0, 1, 2, 3), nHigh = _mm256_setr_pd(4, 5, 6, 7);
-    const auto* base = reinterpret_cast<const int*>(data);
-    const __m256i one = _mm256_set1_epi32(1);
-    int n = 0;
-    for (; n + 8 <= count; n += 8)
-    {
-        const Positions8 at = positions8(p, inc, nLow, nHigh);
-        // 32 bits from frame i - 1 hold frames i - 1 and i; from frame i + 1, frames i + 1 and i + 2.
-        const __m256i a = _mm256_i32gather_epi32(base, _mm256_sub_epi32(at.index, one), 2);
-        const __m256i b = _mm256_i32gather_epi32(base, _mm256_add_epi32(at.index, one), 2);
-        const __m256 sm1 = _mm256_cvtepi32_ps(_mm256_srai_epi32(_mm256_slli_epi32(a, 16), 16));
-        const __m256 s0 = _mm256_cvtepi32_ps(_mm256_srai_epi32(a, 16));
-        const __m256 s1 = _mm256_cvtepi32_ps(_mm256_srai_epi32(_mm256_slli_epi32(b, 16), 16));
-        const __m256 s2 = _mm256_cvtepi32_ps(_mm256_srai_epi32(b, 16));
-        _mm256_storeu_ps(y + n, catmullRom8(sm1, s0, s1, s2, at.fraction));
-        nLow = _mm256_add_pd(nLow, eight);
-        nHigh = _mm256_add_pd(nHigh, eight);
-    }
-    for (; n < count; ++n)
-        y[n] = interpolateAt(data, position, increment, n);
+    __m256 sm1, s0, s1, s2;
+};
+
+MVS_AVX2 inline __m256 pick16(__m256 a, __m256 b, __m256i j) noexcept
+{
+    const __m256 inHigh = _mm256_castsi256_ps(_mm256_cmpgt_epi32(j, _mm256_set1_epi32(7)));
+    return _mm256_blendv_ps(_mm256_permutevar8x32_ps(a, j), _mm256_permutevar8x32_ps(b, j), inHigh);
 }
 
-MVS_AVX2 void interpolateFloatAvx2(const float* data, double position, double increment, float* y, int count)
+MVS_AVX2 inline Taps8 taps16(__m256 a, __m256 b, __m256i r) noexcept
+{
+    const __m256i one = _mm256_set1_epi32(1);
+    const __m256i r1 = _mm256_add_epi32(r, one), r2 = _mm256_add_epi32(r1, one), r3 = _mm256_add_epi32(r2, one);
+    return { pick16(a, b, r), pick16(a, b, r1), pick16(a, b, r2), pick16(a, b, r3) };
+}
+
+// Eight outputs whose windows all fit in sixteen frames from the first window's start, and
+// those frames inside the data: one load and permutes instead of gathers.
+MVS_AVX2 inline bool fitsSixteen(const Positions8& at, std::int64_t frames, int& first) noexcept
+{
+    first = _mm256_cvtsi256_si32(at.index);
+    const int last = _mm256_extract_epi32(at.index, 7);
+    return last - first <= 12 && static_cast<std::int64_t>(first) + 15 <= frames;
+}
+
+MVS_AVX2 inline Taps8 int16Taps(const std::int16_t* data, const Positions8& at, bool contiguous, int first) noexcept
+{
+    if (contiguous)
+    {
+        const __m256i raw = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + first - 1));
+        const __m256 a = _mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(_mm256_castsi256_si128(raw)));
+        const __m256 b = _mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(_mm256_extracti128_si256(raw, 1)));
+        return taps16(a, b, _mm256_sub_epi32(at.index, _mm256_set1_epi32(first)));
+    }
+    // 32 bits from frame i - 1 hold frames i - 1 and i; from frame i + 1, frames i + 1 and i + 2.
+    const auto* base = reinterpret_cast<const int*>(data);
+    const __m256i one = _mm256_set1_epi32(1);
+    const __m256i lo = _mm256_i32gather_epi32(base, _mm256_sub_epi32(at.index, one), 2);
+    const __m256i hi = _mm256_i32gather_epi32(base, _mm256_add_epi32(at.index, one), 2);
+    return { _mm256_cvtepi32_ps(_mm256_srai_epi32(_mm256_slli_epi32(lo, 16), 16)),
+             _mm256_cvtepi32_ps(_mm256_srai_epi32(lo, 16)),
+             _mm256_cvtepi32_ps(_mm256_srai_epi32(_mm256_slli_epi32(hi, 16), 16)),
+             _mm256_cvtepi32_ps(_mm256_srai_epi32(hi, 16)) };
+}
+
+MVS_AVX2 inline Taps8 floatTaps(const float* data, const Positions8& at, bool contiguous, int first) noexcept
+{
+    if (contiguous)
+        return taps16(_mm256_loadu_ps(data + first - 1), _mm256_loadu_ps(data + first + 7),
+                      _mm256_sub_epi32(at.index, _mm256_set1_epi32(first)));
+    const __m256i one = _mm256_set1_epi32(1), two = _mm256_set1_epi32(2);
+    return { _mm256_i32gather_ps(data, _mm256_sub_epi32(at.index, one), 4), _mm256_i32gather_ps(data, at.index, 4),
+             _mm256_i32gather_ps(data, _mm256_add_epi32(at.index, one), 4),
+             _mm256_i32gather_ps(data, _mm256_add_epi32(at.index, two), 4) };
+}
+
+// Both channels share the positions; each gets its own windows.
+template <typename T, bool Stereo>
+MVS_AVX2 void interpolateAvx2(const T* left, const T* right, std::int64_t frames, double position, double increment,
+                              float* yLeft, float* yRight, int count) noexcept
 {
     const __m256d p = _mm256_set1_pd(position), inc = _mm256_set1_pd(increment), eight = _mm256_set1_pd(8.0);
     __m256d nLow = _mm256_setr_pd(0, 1, 2, 3), nHigh = _mm256_setr_pd(4, 5, 6, 7);
-    const __m256i one = _mm256_set1_epi32(1), two = _mm256_set1_epi32(2);
     int n = 0;
     for (; n + 8 <= count; n += 8)
     {
         const Positions8 at = positions8(p, inc, nLow, nHigh);
-        const __m256 sm1 = _mm256_i32gather_ps(data, _mm256_sub_epi32(at.index, one), 4);
-        const __m256 s0 = _mm256_i32gather_ps(data, at.index, 4);
-        const __m256 s1 = _mm256_i32gather_ps(data, _mm256_add_epi32(at.index, one), 4);
-        const __m256 s2 = _mm256_i32gather_ps(data, _mm256_add_epi32(at.index, two), 4);
-        _mm256_storeu_ps(y + n, catmullRom8(sm1, s0, s1, s2, at.fraction));
+        int first = 0;
+        const bool contiguous = fitsSixteen(at, frames, first);
+        Taps8 t;
+        if constexpr (std::is_same_v<T, float>)
+            t = floatTaps(left, at, contiguous, first);
+        else
+            t = int16Taps(left, at, contiguous, first);
+        _mm256_storeu_ps(yLeft + n, catmullRom8(t.sm1, t.s0, t.s1, t.s2, at.fraction));
+        if constexpr (Stereo)
+        {
+            if constexpr (std::is_same_v<T, float>)
+                t = floatTaps(right, at, contiguous, first);
+            else
+                t = int16Taps(right, at, contiguous, first);
+            _mm256_storeu_ps(yRight + n, catmullRom8(t.sm1, t.s0, t.s1, t.s2, at.fraction));
+        }
         nLow = _mm256_add_pd(nLow, eight);
         nHigh = _mm256_add_pd(nHigh, eight);
     }
     for (; n < count; ++n)
-        y[n] = interpolateAt(data, position, increment, n);
+    {
+        yLeft[n] = interpolateAt(left, position, increment, n);
+        if constexpr (Stereo)
+            yRight[n] = interpolateAt(right, position, increment, n);
+    }
+}
+
+MVS_AVX2 void interpolateInt16Avx2(const std::int16_t* left, const std::int16_t* right, std::int64_t frames,
+                                   double position, double increment, float* yLeft, float* yRight, int count)
+{
+    if (right != nullptr)
+        interpolateAvx2<std::int16_t, true>(left, right, frames, position, increment, yLeft, yRight, count);
+    else
+        interpolateAvx2<std::int16_t, false>(left, nullptr, frames, position, increment, yLeft, nullptr, count);
+}
+
+MVS_AVX2 void interpolateFloatAvx2(const float* left, const float* right, std::int64_t frames, double position,
+                                   double increment, float* yLeft, float* yRight, int count)
+{
+    if (right != nullptr)
+        interpolateAvx2<float, true>(left, right, frames, position, increment, yLeft, yRight, count);
+    else
+        interpolateAvx2<float, false>(left, nullptr, frames, position, increment, yLeft, nullptr, count);
 }
 
 MVS_AVX2 void accumulateAvx2(const float* yLeft, const float* yRight, const float* amp, float gainLeft,

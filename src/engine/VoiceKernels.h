@@ -15,11 +15,13 @@ struct VoiceKernels
     // Filter chains one lowPass call runs side by side (a stereo voice takes two).
     int filterLanes;
 
-    // y[n] = 4-point Catmull-Rom of data at p = position + n x increment, n < count, where
-    // every window data[trunc(p) - 1 .. trunc(p) + 2] lies inside the data. 16-bit values
-    // are read unscaled.
-    void (*interpolateInt16)(const std::int16_t* data, double position, double increment, float* y, int count);
-    void (*interpolateFloat)(const float* data, double position, double increment, float* y, int count);
+    // yLeft[n] = 4-point Catmull-Rom of left at p = position + n x increment, n < count, and
+    // yRight[n] the same of right unless right is null; every window data[trunc(p) - 1 ..
+    // trunc(p) + 2] must lie inside data[0 .. frames). 16-bit values are read unscaled.
+    void (*interpolateInt16)(const std::int16_t* left, const std::int16_t* right, std::int64_t frames,
+                             double position, double increment, float* yLeft, float* yRight, int count);
+    void (*interpolateFloat)(const float* left, const float* right, std::int64_t frames, double position,
+                             double increment, float* yLeft, float* yRight, int count);
 
     // outLeft[n] += yLeft[n] x amp[n] x gainLeft; outRight[n] += yRight[n] x amp[n] x gainRight.
     void (*accumulate)(const float* yLeft, const float* yRight, const float* amp, float gainLeft, float gainRight,

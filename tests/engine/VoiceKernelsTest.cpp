@@ -60,20 +60,44 @@ TEST(VoiceKernels, InterpolationFollowsTheCubicAtEveryPosition)
         double position, increment;
         int count;
     };
-    // Counts below, at and past a register's width; the last window ends on the last frame.
+    // Counts below, at and past a register's width; increments that fit eight windows in
+    // sixteen frames and larger ones; the last window ends on the last frame.
     const Case cases[] = { { 1.0, 1.0, 3 }, { 1.25, 0.5, 8 }, { 7.9, 0.731, 37 }, { 100.5, 2.37, 500 },
                            { 2.0, 0.01, 129 }, { 1.0, 5.99, 499 }, { 2996.0 - 8 * 0.125, 0.125, 9 } };
     for (const VoiceKernels* k : kernelSets())
         for (const auto& c : cases)
         {
             SCOPED_TRACE(std::string(k->name) + " at " + std::to_string(c.position) + " by " + std::to_string(c.increment));
-            std::vector<float> y(static_cast<size_t>(c.count));
-            k->interpolateInt16(ints.data(), c.position, c.increment, y.data(), c.count);
-            for (int n = 0; n < c.count; ++n)
-                ASSERT_NEAR(y[static_cast<size_t>(n)], cubicAt(ints, c.position + n * c.increment), 32768 * 1e-6) << n;
-            k->interpolateFloat(floats.data(), c.position, c.increment, y.data(), c.count);
-            for (int n = 0; n < c.count; ++n)
-                ASSERT_NEAR(y[static_cast<size_t>(n)], cubicAt(floats, c.position + n * c.increment), 1e-6) << n;
+            // The right channel is the data reversed: each channel reads its own windows.
+            const std::vector<std::int16_t> intsRight(ints.rbegin(), ints.rend());
+            const std::vector<float> floatsRight(floats.rbegin(), floats.rend());
+            const auto frames = static_cast<std::int64_t>(ints.size());
+            std::vector<float> y(static_cast<size_t>(c.count)), yRight(y);
+            for (bool stereo : { false, true })
+            {
+                k->interpolateInt16(ints.data(), stereo ? intsRight.data() : nullptr, frames, c.position, c.increment,
+                                    y.data(), stereo ? yRight.data() : nullptr, c.count);
+                for (int n = 0; n < c.count; ++n)
+                {
+                    const double p = c.position + n * c.increment;
+                    ASSERT_NEAR(y[static_cast<size_t>(n)], cubicAt(ints, p), 32768 * 1e-6) << n;
+                    if (stereo)
+                    {
+                        ASSERT_NEAR(yRight[static_cast<size_t>(n)], cubicAt(intsRight, p), 32768 * 1e-6) << n;
+                    }
+                }
+                k->interpolateFloat(floats.data(), stereo ? floatsRight.data() : nullptr, frames, c.position,
+                                    c.increment, y.data(), stereo ? yRight.data() : nullptr, c.count);
+                for (int n = 0; n < c.count; ++n)
+                {
+                    const double p = c.position + n * c.increment;
+                    ASSERT_NEAR(y[static_cast<size_t>(n)], cubicAt(floats, p), 1e-6) << n;
+                    if (stereo)
+                    {
+                        ASSERT_NEAR(yRight[static_cast<size_t>(n)], cubicAt(floatsRight, p), 1e-6) << n;
+                    }
+                }
+            }
         }
 }
 
