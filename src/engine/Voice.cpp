@@ -192,15 +192,20 @@ inline void interpolateRun(const VoiceKernels& k, const float* left, const float
     k.interpolateFloat(left, right, frames, p, inc, yLeft, yRight, n);
 }
 
+// Asks for the cache lines of [from, to], at most 48 of them (a high note skips through
+// its data: the lines beyond would be evicted before their turn).
 template <typename T>
 inline void prefetchFrames(const T* from, const T* to) noexcept
 {
 #if defined(__GNUC__) || defined(__clang__)
-    constexpr std::ptrdiff_t line = 64;
+    constexpr std::ptrdiff_t line = 64, maxLines = 48;
     const auto* first = reinterpret_cast<const char*>(from);
     const auto* last = reinterpret_cast<const char*>(to);
-    for (const char* p = first; p <= last + line - 1; p += line)
-        __builtin_prefetch(p < last ? p : last);
+    if (last - first > line * maxLines)
+        last = first + line * maxLines;
+    for (const char* p = first; p < last; p += line)
+        __builtin_prefetch(p);
+    __builtin_prefetch(last);
 #else
     (void) from;
     (void) to;
@@ -299,6 +304,21 @@ int Voice::interpolateData(const VoiceKernels& kernels, const T* left, const T* 
         }
     }
     position = pos;
+    if (active && count > 0)
+    {
+        // Ask now for the frames of the next two chunks: by the time this voice renders
+        // again (after the pool's other voices, or in the next block) they are in cache.
+        // Sample data of big instruments lives far outside the cache, and a miss inside
+        // the kernels stalls all eight lanes.
+        const auto from = std::max<std::int64_t>(static_cast<std::int64_t>(pos) - 1, 0);
+        const auto to = std::min<std::int64_t>(static_cast<std::int64_t>(pos + 2.0 * chunkSize * inc) + 3, frames - 1);
+        if (to > from)
+        {
+            prefetchFrames(left + from, left + to);
+            if (stereo)
+                prefetchFrames(right + from, right + to);
+        }
+    }
     return n;
 }
 
