@@ -39,6 +39,33 @@ public:
     int size() const noexcept { return static_cast<int>(buffer.size()); }
     int getWriteIndex() const noexcept { return writeIndex; }
 
+    // Block access for callers that run one stage over many samples: the index that
+    // read(delay) would read after `ahead` more pushes (|ahead - delay| below size), the
+    // raw buffer, and pushes of a whole block.
+    inline int indexAt(int delay, int ahead) const noexcept
+    {
+        int index = writeIndex + ahead - delay;
+        if (index < 0)
+            index += size();
+        else if (index >= size())
+            index -= size();
+        return index;
+    }
+    float* data() noexcept { return buffer.data(); }
+    // Moves the write index as n pushes would, for a caller that wrote the samples itself.
+    inline void skip(int n) noexcept
+    {
+        writeIndex += n;
+        while (writeIndex >= size())
+            writeIndex -= size();
+    }
+    const float* data() const noexcept { return buffer.data(); }
+    inline void push(const float* x, int n) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+            push(x[i]);
+    }
+
 private:
     std::vector<float> buffer = std::vector<float>(1, 0.0f);
     int writeIndex = 0;

@@ -175,24 +175,27 @@ void Envelope::setFactor(float f) noexcept
     powers[1] = d * d;
     powers[2] = powers[1] * d;
     powers[3] = powers[1] * powers[1];
+    for (int k = 0; k < 4; ++k)
+        powersFloat[k] = static_cast<float>(powers[k]);
 }
 
 int Envelope::renderFalling(float* out, int n, double floor) noexcept
 {
-    // Four levels from one anchor per group; the group holding the stage's end is left to step().
+    // One double anchor per group of four; the group's levels are the anchor times the
+    // factor's powers in float (two roundings from the exact curve, never more). The group
+    // holding the stage's end is left to step().
     double l = level;
-    const double p0 = powers[0], p1 = powers[1], p2 = powers[2], p3 = powers[3];
+    const double p3 = powers[3];
     int i = 0;
     for (; i + 4 <= n; i += 4)
     {
-        const double v3 = l * p3;
-        if (!(v3 > floor))
+        const double next = l * p3;
+        if (!(next > floor))
             break;
-        out[i] = static_cast<float>(l * p0);
-        out[i + 1] = static_cast<float>(l * p1);
-        out[i + 2] = static_cast<float>(l * p2);
-        out[i + 3] = static_cast<float>(v3);
-        l = v3;
+        const auto anchor = static_cast<float>(l);
+        for (int k = 0; k < 4; ++k)
+            out[i + k] = anchor * powersFloat[k];
+        l = next;
     }
     level = l;
     return i;

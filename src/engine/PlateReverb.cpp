@@ -15,6 +15,11 @@ constexpr int referenceLength[PlateReverb::numLines] = {
 };
 constexpr int referenceTap[] = { 266, 2974, 1913, 1996, 1990, 187, 1066,
                                  353, 3627, 1228, 2673, 2111, 335, 121 };
+// The line each tap reads, in the order of PlateReverb::Tap.
+constexpr PlateReverb::Line tapLine[] = { PlateReverb::lineK, PlateReverb::lineK, PlateReverb::lineH, PlateReverb::lineL,
+                                          PlateReverb::lineI, PlateReverb::lineF, PlateReverb::lineJ, PlateReverb::lineI,
+                                          PlateReverb::lineI, PlateReverb::lineF, PlateReverb::lineJ, PlateReverb::lineK,
+                                          PlateReverb::lineH, PlateReverb::lineL };
 constexpr int minimumLineSize = 4;
 constexpr double leftRateHz = 0.93;
 constexpr double rightRateHz = 1.07;
@@ -52,6 +57,18 @@ void PlateReverb::prepare(double newSampleRate)
 
     for (int t = 0; t < numTaps; ++t)
         tapLength[t] = scaled(referenceTap[t]);
+
+    // Reads inside a block must reach back before it, and taps must not reach round to a
+    // place the block writes after their sample.
+    blockLimit = maxBlock;
+    for (int i = lineA; i < numLines; ++i)
+    {
+        const bool modulated = i == lineE || i == lineG;
+        blockLimit = juce::jmin(blockLimit, delayLength[i] - (modulated ? static_cast<int>(excursion) + 2 : 0));
+    }
+    for (int t = 0; t < numTaps; ++t)
+        blockLimit = juce::jmin(blockLimit, lines[tapLine[t]].size() - tapLength[t]);
+    blockLimit = juce::jmax(blockLimit, 1);
     clear();
 }
 
@@ -70,42 +87,68 @@ int PlateReverb::getPredelaySamples() const noexcept
     return p >= 1 ? juce::jmin(p, lines[predelayLine].size() - 2) : 1;
 }
 
-inline float PlateReverb::delay(Line line, float x) noexcept
+void PlateReverb::readDelayed(Line line, float* out, int n) const noexcept
 {
-    const float v = lines[line].read(delayLength[line]);
-    lines[line].push(x);
-    return v;
+    const DelayLine& l = lines[line];
+    const float* buffer = l.data();
+    const int size = l.size();
+    int r = l.indexAt(delayLength[line], 0);
+    for (int i = 0; i < n; ++i)
+    {
+        out[i] = buffer[r];
+        if (++r == size)
+            r = 0;
+    }
 }
 
-inline float PlateReverb::allpass(Line line, float x, float k) noexcept
+void PlateReverb::allpass(Line line, float* io, float k, int n) noexcept
 {
-    const float v = lines[line].read(delayLength[line]);
-    const float w = x + k * v;
-    lines[line].push(w);
-    return v - k * w;
+    DelayLine& l = lines[line];
+    float* buffer = l.data();
+    const int size = l.size();
+    int r = l.indexAt(delayLength[line], 0);
+    int w = l.getWriteIndex();
+    for (int i = 0; i < n; ++i)
+    {
+        const float v = buffer[r];
+        const float x = io[i] + k * v;
+        buffer[w] = x;
+        io[i] = v - k * x;
+        if (++r == size)
+            r = 0;
+        if (++w == size)
+            w = 0;
+    }
+    l.skip(n);
 }
 
-inline float PlateReverb::modulatedAllpass(Line line, float x, float modulationSamples) noexcept
+void PlateReverb::modulatedAllpass(Line line, float* io, const float* modulationSamples, int n) noexcept
 {
     constexpr float k = 0.7f;
-    const float d = static_cast<float>(delayLength[line]) + modulationSamples;
-    const int n = static_cast<int>(d);
-    const float f = d - static_cast<float>(n);
-    const float e0 = lines[line].read(n);
-    const float e1 = lines[line].read(n + 1);
-    const float v = e0 + (e1 - e0) * f;
-    const float w = x + k * v;
-    lines[line].push(w);
-    return v - k * w;
+    DelayLine& l = lines[line];
+    float* buffer = l.data();
+    const auto base = static_cast<float>(delayLength[line]);
+    int w = l.getWriteIndex();
+    for (int i = 0; i < n; ++i)
+    {
+        const float d = base + modulationSamples[i];
+        const int whole = static_cast<int>(d);
+        const float f = d - static_cast<float>(whole);
+        const float e0 = buffer[l.indexAt(whole, i)];
+        const float e1 = buffer[l.indexAt(whole + 1, i)];
+        const float v = e0 + (e1 - e0) * f;
+        const float x = io[i] + k * v;
+        buffer[w] = x;
+        io[i] = v - k * x;
+        if (++w == l.size())
+            w = 0;
+    }
+    l.skip(n);
 }
 
 void PlateReverb::process(const float* inLeft, const float* inRight, float* outLeft,
                           float* outRight, int numSamples) noexcept
 {
-    const float g = juce::jlimit(0.0f, 0.98f, decay);
-    const float dampingAmount = juce::jlimit(0.0f, 1.0f, damping);
-    const float beta = juce::jlimit(0.0f, 1.0f, bandwidth);
-    const float swing = juce::jlimit(0.0f, 1.0f, modulation) * excursion;
     const int p = getPredelaySamples();
     const double leftInc = leftRateHz / sampleRate;
     const double rightInc = rightRateHz / sampleRate;
@@ -120,47 +163,11 @@ void PlateReverb::process(const float* inLeft, const float* inRight, float* outL
     double sinL = std::sin(twoPi * phaseLeft), cosL = std::cos(twoPi * phaseLeft);
     double sinR = std::sin(twoPi * phaseRight), cosR = std::cos(twoPi * phaseRight);
 
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const float x = (inLeft[i] + inRight[i]) * 0.5f;
-
-        const float pre = lines[predelayLine].read(p);
-        lines[predelayLine].push(x);
-
-        const float b = beta * pre + (1.0f - beta) * bandwidthState;
-        bandwidthState = b;
-
-        float u = allpass(lineA, b, 0.75f);
-        u = allpass(lineB, u, 0.75f);
-        u = allpass(lineC, u, 0.625f);
-        u = allpass(lineD, u, 0.625f);
-
-        const double nextSinL = sinL * leftCos + cosL * leftSin;
-        cosL = cosL * leftCos - sinL * leftSin;
-        sinL = nextSinL;
-        const double nextSinR = sinR * rightCos + cosR * rightSin;
-        cosR = cosR * rightCos - sinR * rightSin;
-        sinR = nextSinR;
-        const float mL = static_cast<float>(sinL) * swing;
-        const float mR = static_cast<float>(sinR) * swing;
-
-        // Left half, fed by the right half's output of the previous sample.
-        const float iLeft = delay(lineI, modulatedAllpass(lineE, u + g * rightOut, mL));
-        leftDampState = dampingAmount * leftDampState + (1.0f - dampingAmount) * iLeft;
-        leftOut = delay(lineJ, allpass(lineF, g * leftDampState, 0.5f));
-
-        // Right half, fed by the left half's output of this sample.
-        const float kRight = delay(lineK, modulatedAllpass(lineG, u + g * leftOut, mR));
-        rightDampState = dampingAmount * rightDampState + (1.0f - dampingAmount) * kRight;
-        rightOut = delay(lineL, allpass(lineH, g * rightDampState, 0.5f));
-
-        outLeft[i] = 0.6f * (tap(lineK, tapK266) + tap(lineK, tapK2974) - tap(lineH, tapH1913)
-                             + tap(lineL, tapL1996) - tap(lineI, tapI1990) - tap(lineF, tapF187)
-                             - tap(lineJ, tapJ1066));
-        outRight[i] = 0.6f * (tap(lineI, tapI353) + tap(lineI, tapI3627) - tap(lineF, tapF1228)
-                              + tap(lineJ, tapJ2673) - tap(lineK, tapK2111) - tap(lineH, tapH335)
-                              - tap(lineL, tapL121));
-    }
+    const int block = juce::jlimit(1, maxBlock, juce::jmin(blockLimit, p));
+    for (int start = 0; start < numSamples; start += block)
+        processBlock(inLeft + start, inRight + start, outLeft + start, outRight + start,
+                     juce::jmin(block, numSamples - start), p, sinL, cosL, sinR, cosR, leftCos, leftSin, rightCos,
+                     rightSin);
 
     if (numSamples > 0)
     {
@@ -168,6 +175,95 @@ void PlateReverb::process(const float* inLeft, const float* inRight, float* outL
         phaseLeft -= std::floor(phaseLeft);
         phaseRight += numSamples * rightInc;
         phaseRight -= std::floor(phaseRight);
+    }
+}
+
+void PlateReverb::processBlock(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int n,
+                               int predelay, double& sinL, double& cosL, double& sinR, double& cosR, double leftCos,
+                               double leftSin, double rightCos, double rightSin) noexcept
+{
+    const float g = juce::jlimit(0.0f, 0.98f, decay);
+    const float dampingAmount = juce::jlimit(0.0f, 1.0f, damping);
+    const float beta = juce::jlimit(0.0f, 1.0f, bandwidth);
+    const float swing = juce::jlimit(0.0f, 1.0f, modulation) * excursion;
+
+    if (n < 1 || n > maxBlock)
+        return;
+    float u[maxBlock], pre[maxBlock], mL[maxBlock], mR[maxBlock];
+    float fromI[maxBlock], fromJ[maxBlock], fromK[maxBlock], fromL[maxBlock];
+    float left[maxBlock], right[maxBlock];
+
+    for (int i = 0; i < n; ++i)
+        u[i] = (inLeft[i] + inRight[i]) * 0.5f;
+    DelayLine& predelayLine_ = lines[predelayLine];
+    for (int i = 0; i < n; ++i)
+        pre[i] = predelayLine_.data()[predelayLine_.indexAt(predelay, i)];
+    predelayLine_.push(u, n);
+
+    for (int i = 0; i < n; ++i)
+    {
+        bandwidthState = beta * pre[i] + (1.0f - beta) * bandwidthState;
+        u[i] = bandwidthState;
+    }
+    allpass(lineA, u, 0.75f, n);
+    allpass(lineB, u, 0.75f, n);
+    allpass(lineC, u, 0.625f, n);
+    allpass(lineD, u, 0.625f, n);
+
+    for (int i = 0; i < n; ++i)
+    {
+        const double nextSinL = sinL * leftCos + cosL * leftSin;
+        cosL = cosL * leftCos - sinL * leftSin;
+        sinL = nextSinL;
+        const double nextSinR = sinR * rightCos + cosR * rightSin;
+        cosR = cosR * rightCos - sinR * rightSin;
+        sinR = nextSinR;
+        mL[i] = static_cast<float>(sinL) * swing;
+        mR[i] = static_cast<float>(sinR) * swing;
+    }
+
+    // What the plain delays return in this block was written before it.
+    readDelayed(lineI, fromI, n);
+    readDelayed(lineJ, fromJ, n);
+    readDelayed(lineK, fromK, n);
+    readDelayed(lineL, fromL, n);
+
+    // Left half, fed by the right half's output of the previous sample.
+    for (int i = 0; i < n; ++i)
+        left[i] = u[i] + g * (i == 0 ? rightOut : fromL[i - 1]);
+    modulatedAllpass(lineE, left, mL, n);
+    lines[lineI].push(left, n);
+    for (int i = 0; i < n; ++i)
+    {
+        leftDampState = dampingAmount * leftDampState + (1.0f - dampingAmount) * fromI[i];
+        left[i] = g * leftDampState;
+    }
+    allpass(lineF, left, 0.5f, n);
+    lines[lineJ].push(left, n);
+    leftOut = fromJ[n - 1];
+
+    // Right half, fed by the left half's output of this sample.
+    for (int i = 0; i < n; ++i)
+        right[i] = u[i] + g * fromJ[i];
+    modulatedAllpass(lineG, right, mR, n);
+    lines[lineK].push(right, n);
+    for (int i = 0; i < n; ++i)
+    {
+        rightDampState = dampingAmount * rightDampState + (1.0f - dampingAmount) * fromK[i];
+        right[i] = g * rightDampState;
+    }
+    allpass(lineH, right, 0.5f, n);
+    lines[lineL].push(right, n);
+    rightOut = fromL[n - 1];
+
+    for (int i = 0; i < n; ++i)
+    {
+        outLeft[i] = 0.6f * (tap(lineK, tapK266, i, n) + tap(lineK, tapK2974, i, n) - tap(lineH, tapH1913, i, n)
+                             + tap(lineL, tapL1996, i, n) - tap(lineI, tapI1990, i, n) - tap(lineF, tapF187, i, n)
+                             - tap(lineJ, tapJ1066, i, n));
+        outRight[i] = 0.6f * (tap(lineI, tapI353, i, n) + tap(lineI, tapI3627, i, n) - tap(lineF, tapF1228, i, n)
+                              + tap(lineJ, tapJ2673, i, n) - tap(lineK, tapK2111, i, n) - tap(lineH, tapH335, i, n)
+                              - tap(lineL, tapL121, i, n));
     }
 }
 } // namespace mvs

@@ -53,11 +53,24 @@ private:
         numTaps
     };
 
+    // The longest block in which every line read and every tap of the block's samples
+    // refers to data written before the block or earlier in it: the stages may then run
+    // one after another over the whole block and compute exactly what sample-by-sample
+    // processing computes.
+    static constexpr int maxBlock = 64;
+
     int scaled(int referenceLength) const noexcept;
-    float allpass(Line line, float x, float k) noexcept;
-    float modulatedAllpass(Line line, float x, float modulationSamples) noexcept;
-    float delay(Line line, float x) noexcept;
-    float tap(Line line, Tap t) const noexcept { return lines[line].read(tapLength[t]); }
+    void processBlock(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int n,
+                      int predelay, double& sinL, double& cosL, double& sinR, double& cosR, double leftCos,
+                      double leftSin, double rightCos, double rightSin) noexcept;
+    void allpass(Line line, float* io, float k, int n) noexcept;
+    void modulatedAllpass(Line line, float* io, const float* modulationSamples, int n) noexcept;
+    void readDelayed(Line line, float* out, int n) const noexcept;
+    // Sample i of the last block of n, tapped t samples in.
+    float tap(Line line, Tap t, int i, int n) const noexcept
+    {
+        return lines[line].data()[lines[line].indexAt(tapLength[t], i + 1 - n)];
+    }
 
     double sampleRate = 44100.0;
     float scale = 1.0f;
@@ -65,6 +78,7 @@ private:
     DelayLine lines[numLines];
     int delayLength[numLines] = {};
     int tapLength[numTaps] = {};
+    int blockLimit = 1; // at most maxBlock; the predelay may lower it further
 
     float bandwidthState = 0.0f;
     float leftDampState = 0.0f, rightDampState = 0.0f;

@@ -9,26 +9,6 @@ namespace
 {
 // Samples computed ahead on the stack: amplitude levels and interpolated values.
 constexpr int chunkSize = 128;
-
-inline float catmullRom(float sm1, float s0, float s1, float s2, float f) noexcept
-{
-    const float c0 = s0;
-    const float c1 = (s1 - sm1) * 0.5f;
-    const float c2 = sm1 - 2.5f * s0 + 2.0f * s1 - 0.5f * s2;
-    const float c3 = 1.5f * (s0 - s1) + 0.5f * (s2 - sm1);
-    return ((c3 * f + c2) * f + c1) * f + c0;
-}
-
-// Trapezoidal state-variable low-pass, one channel (the plain form).
-inline float lowPassTick(float x, float& band, float& low, float a1, float a2, float a3) noexcept
-{
-    const float d = x - low;
-    const float nb = a1 * band + a2 * d;
-    const float nl = low + a2 * band + a3 * d;
-    band = 2.0f * nb - band;
-    low = 2.0f * nl - low;
-    return nl;
-}
 } // namespace
 
 bool Voice::start(const Instrument* newInstrument, const Region* newRegion, int newNote, int newVelocity,

@@ -18,14 +18,6 @@ namespace mvs
 {
 namespace
 {
-inline float catmullRom(float sm1, float s0, float s1, float s2, float f) noexcept
-{
-    const float c1 = (s1 - sm1) * 0.5f;
-    const float c2 = sm1 - 2.5f * s0 + 2.0f * s1 - 0.5f * s2;
-    const float c3 = 1.5f * (s0 - s1) + 0.5f * (s2 - sm1);
-    return ((c3 * f + c2) * f + c1) * f + s0;
-}
-
 template <typename T>
 inline float interpolateAt(const T* data, double position, double increment, int n) noexcept
 {
@@ -36,16 +28,6 @@ inline float interpolateAt(const T* data, double position, double increment, int
                       static_cast<float>(w[2]), static_cast<float>(p - static_cast<double>(i)));
 }
 
-inline void lowPassTick(float& x, float& band, float& low, float a1, float a2, float a3) noexcept
-{
-    const float d = x - low;
-    const float nb = a1 * band + a2 * d;
-    const float nl = low + a2 * band + a3 * d;
-    band = 2.0f * nb - band;
-    low = 2.0f * nl - low;
-    x = nl;
-}
-
 void lowPassScalar(float* const* lanes, const float* a1, const float* a2, const float* a3, float* band, float* low,
                    int lanesCount, int from, int count) noexcept
 {
@@ -54,7 +36,7 @@ void lowPassScalar(float* const* lanes, const float* a1, const float* a2, const 
         float b = band[k], l = low[k];
         float* x = lanes[k];
         for (int n = from; n < count; ++n)
-            lowPassTick(x[n], b, l, a1[k], a2[k], a3[k]);
+            x[n] = lowPassTick(x[n], b, l, a1[k], a2[k], a3[k]);
         band[k] = b;
         low[k] = l;
     }

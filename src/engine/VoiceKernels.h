@@ -4,6 +4,27 @@
 
 namespace mvs
 {
+// The 4-point Catmull-Rom cubic through frames -1, 0, 1, 2 at fraction f of the way from 0
+// to 1: the plain scalar form, shared by every path that renders one sample at a time.
+inline float catmullRom(float sm1, float s0, float s1, float s2, float f) noexcept
+{
+    const float c1 = (s1 - sm1) * 0.5f;
+    const float c2 = sm1 - 2.5f * s0 + 2.0f * s1 - 0.5f * s2;
+    const float c3 = 1.5f * (s0 - s1) + 0.5f * (s2 - sm1);
+    return ((c3 * f + c2) * f + c1) * f + s0;
+}
+
+// One sample of the trapezoidal state-variable low-pass; returns the low-pass output.
+inline float lowPassTick(float x, float& band, float& low, float a1, float a2, float a3) noexcept
+{
+    const float d = x - low;
+    const float nb = a1 * band + a2 * d;
+    const float nl = low + a2 * band + a3 * d;
+    band = 2.0f * nb - band;
+    low = 2.0f * nl - low;
+    return nl;
+}
+
 // The inner loops of voice rendering: one portable set, and one built for AVX2 with FMA that
 // is chosen at run time when the processor has both. Audio thread; nothing allocates. Every
 // loop trusts its caller for bounds: Voice proves the windows before it hands them over.

@@ -238,7 +238,7 @@ TEST(Envelope, BulkRenderingAndAdvancingFollowStepping)
             }
             ASSERT_EQ(got.size(), expected.size());
             for (size_t i = 0; i < got.size(); ++i)
-                ASSERT_NEAR(got[i], expected[i], std::abs(expected[i]) * 1e-6f) << i;
+                ASSERT_NEAR(got[i], expected[i], std::abs(static_cast<double>(expected[i])) * 1e-6) << i;
             EXPECT_EQ(rendered.stage, Stage::Done);
             advanced.advance(1); // the step that found the envelope finished
             EXPECT_EQ(advanced.stage, Stage::Done);
