@@ -60,10 +60,29 @@ public:
             writeIndex -= size();
     }
     const float* data() const noexcept { return buffer.data(); }
+    // n pushes of x[0..n), in at most two straight runs.
     inline void push(const float* x, int n) noexcept
     {
-        for (int i = 0; i < n; ++i)
-            push(x[i]);
+        const int first = std::min(n, size() - writeIndex);
+        std::copy(x, x + first, buffer.data() + writeIndex);
+        std::copy(x + first, x + n, buffer.data());
+        skip(n);
+    }
+
+    // visit(i, value) for i < n with the values read(delay) returns after ahead + i more
+    // pushes (ahead + i < delay for every i, or a place the caller has written already):
+    // two straight runs around the wrap, which the compiler can vectorise.
+    template <typename Visit>
+    inline void forEachRead(int delay, int ahead, int n, Visit&& visit) const noexcept
+    {
+        const int start = indexAt(delay, ahead);
+        const int first = std::min(n, size() - start);
+        const float* from = buffer.data() + start;
+        for (int i = 0; i < first; ++i)
+            visit(i, from[i]);
+        const float* wrapped = buffer.data();
+        for (int i = first; i < n; ++i)
+            visit(i, wrapped[i - first]);
     }
 
 private:

@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -89,16 +90,16 @@ int PlateReverb::getPredelaySamples() const noexcept
 
 void PlateReverb::readDelayed(Line line, float* out, int n) const noexcept
 {
-    const DelayLine& l = lines[line];
-    const float* buffer = l.data();
-    const int size = l.size();
-    int r = l.indexAt(delayLength[line], 0);
-    for (int i = 0; i < n; ++i)
-    {
-        out[i] = buffer[r];
-        if (++r == size)
-            r = 0;
-    }
+    lines[line].forEachRead(delayLength[line], 0, n, [out](int i, float v) { out[i] = v; });
+}
+
+void PlateReverb::tap(Line line, Tap t, float* out, int n, float sign, bool first) const noexcept
+{
+    // Sample i's taps read after its own push: i + 1 - n pushes from the block's end.
+    if (first)
+        lines[line].forEachRead(tapLength[t], 1 - n, n, [out](int i, float v) { out[i] = v; });
+    else
+        lines[line].forEachRead(tapLength[t], 1 - n, n, [out, sign](int i, float v) { out[i] += sign * v; });
 }
 
 void PlateReverb::allpass(Line line, float* io, float k, int n) noexcept
@@ -108,16 +109,23 @@ void PlateReverb::allpass(Line line, float* io, float k, int n) noexcept
     const int size = l.size();
     int r = l.indexAt(delayLength[line], 0);
     int w = l.getWriteIndex();
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < n;)
     {
-        const float v = buffer[r];
-        const float x = io[i] + k * v;
-        buffer[w] = x;
-        io[i] = v - k * x;
-        if (++r == size)
-            r = 0;
-        if (++w == size)
-            w = 0;
+        // A run in which neither the read nor the write place wraps.
+        const int run = std::min({ n - i, size - r, size - w });
+        const float* from = buffer + r;
+        float* to = buffer + w;
+        float* x = io + i;
+        for (int j = 0; j < run; ++j)
+        {
+            const float v = from[j];
+            const float written = x[j] + k * v;
+            to[j] = written;
+            x[j] = v - k * written;
+        }
+        i += run;
+        r = r + run == size ? 0 : r + run;
+        w = w + run == size ? 0 : w + run;
     }
     l.skip(n);
 }
@@ -195,10 +203,8 @@ void PlateReverb::processBlock(const float* inLeft, const float* inRight, float*
 
     for (int i = 0; i < n; ++i)
         u[i] = (inLeft[i] + inRight[i]) * 0.5f;
-    DelayLine& predelayLine_ = lines[predelayLine];
-    for (int i = 0; i < n; ++i)
-        pre[i] = predelayLine_.data()[predelayLine_.indexAt(predelay, i)];
-    predelayLine_.push(u, n);
+    lines[predelayLine].forEachRead(predelay, 0, n, [&pre](int i, float v) { pre[i] = v; });
+    lines[predelayLine].push(u, n);
 
     for (int i = 0; i < n; ++i)
     {
@@ -256,14 +262,24 @@ void PlateReverb::processBlock(const float* inLeft, const float* inRight, float*
     lines[lineL].push(right, n);
     rightOut = fromL[n - 1];
 
+    tap(lineK, tapK266, outLeft, n, 1.0f, true);
+    tap(lineK, tapK2974, outLeft, n, 1.0f, false);
+    tap(lineH, tapH1913, outLeft, n, -1.0f, false);
+    tap(lineL, tapL1996, outLeft, n, 1.0f, false);
+    tap(lineI, tapI1990, outLeft, n, -1.0f, false);
+    tap(lineF, tapF187, outLeft, n, -1.0f, false);
+    tap(lineJ, tapJ1066, outLeft, n, -1.0f, false);
+    tap(lineI, tapI353, outRight, n, 1.0f, true);
+    tap(lineI, tapI3627, outRight, n, 1.0f, false);
+    tap(lineF, tapF1228, outRight, n, -1.0f, false);
+    tap(lineJ, tapJ2673, outRight, n, 1.0f, false);
+    tap(lineK, tapK2111, outRight, n, -1.0f, false);
+    tap(lineH, tapH335, outRight, n, -1.0f, false);
+    tap(lineL, tapL121, outRight, n, -1.0f, false);
     for (int i = 0; i < n; ++i)
     {
-        outLeft[i] = 0.6f * (tap(lineK, tapK266, i, n) + tap(lineK, tapK2974, i, n) - tap(lineH, tapH1913, i, n)
-                             + tap(lineL, tapL1996, i, n) - tap(lineI, tapI1990, i, n) - tap(lineF, tapF187, i, n)
-                             - tap(lineJ, tapJ1066, i, n));
-        outRight[i] = 0.6f * (tap(lineI, tapI353, i, n) + tap(lineI, tapI3627, i, n) - tap(lineF, tapF1228, i, n)
-                              + tap(lineJ, tapJ2673, i, n) - tap(lineK, tapK2111, i, n) - tap(lineH, tapH335, i, n)
-                              - tap(lineL, tapL121, i, n));
+        outLeft[i] *= 0.6f;
+        outRight[i] *= 0.6f;
     }
 }
 } // namespace mvs

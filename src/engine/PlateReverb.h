@@ -66,11 +66,9 @@ private:
     void allpass(Line line, float* io, float k, int n) noexcept;
     void modulatedAllpass(Line line, float* io, const float* modulationSamples, int n) noexcept;
     void readDelayed(Line line, float* out, int n) const noexcept;
-    // Sample i of the last block of n, tapped t samples in.
-    float tap(Line line, Tap t, int i, int n) const noexcept
-    {
-        return lines[line].data()[lines[line].indexAt(tapLength[t], i + 1 - n)];
-    }
+    // The output taps of the last n samples, term by term in the order of the sum (so the
+    // result is the plain expression's): out[i] = value, or out[i] += sign x value.
+    void tap(Line line, Tap t, float* out, int n, float sign, bool first) const noexcept;
 
     double sampleRate = 44100.0;
     float scale = 1.0f;
