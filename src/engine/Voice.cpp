@@ -435,7 +435,7 @@ void Voice::renderFiltered(Voice* const* group, int count, float* outLeft, float
         }
         if (!any)
             break;
-        kernels.lowPass(lanePointers, c1, c2, c3, band, low, chunk);
+        kernels.lowPass(lanePointers, c1, c2, c3, band, low, used, chunk);
         for (int v = 0; v < count; ++v)
         {
             if (produced[v] == 0)

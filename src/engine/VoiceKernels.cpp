@@ -118,15 +118,16 @@ void accumulatePortable(const float* yLeft, const float* yRight, const float* am
 
 constexpr int portableLanes = 8;
 
-void lowPassPortable(float* const* lanes, const float* a1, const float* a2, const float* a3, float* band, float* low,
-                     int count)
+template <int Groups>
+void lowPassPortableGroups(float* const* lanes, const float* a1, const float* a2, const float* a3, float* band,
+                           float* low, int count) noexcept
 {
     int n = 0;
 #if defined(__SSE2__)
     // Two groups of four chains, four samples at a time: transposed so that one register
     // holds one sample of four chains, and the two groups' dependency chains overlap.
-    __m128 c1[2], c2[2], c3[2], b[2], l[2];
-    for (int g = 0; g < 2; ++g)
+    __m128 c1[Groups], c2[Groups], c3[Groups], b[Groups], l[Groups];
+    for (int g = 0; g < Groups; ++g)
     {
         c1[g] = _mm_loadu_ps(a1 + 4 * g);
         c2[g] = _mm_loadu_ps(a2 + 4 * g);
@@ -137,15 +138,15 @@ void lowPassPortable(float* const* lanes, const float* a1, const float* a2, cons
     const __m128 two = _mm_set1_ps(2.0f);
     for (; n + 4 <= count; n += 4)
     {
-        __m128 x[2][4];
-        for (int g = 0; g < 2; ++g)
+        __m128 x[Groups][4];
+        for (int g = 0; g < Groups; ++g)
         {
             for (int k = 0; k < 4; ++k)
                 x[g][k] = _mm_loadu_ps(lanes[4 * g + k] + n);
             _MM_TRANSPOSE4_PS(x[g][0], x[g][1], x[g][2], x[g][3]);
         }
         for (int j = 0; j < 4; ++j)
-            for (int g = 0; g < 2; ++g)
+            for (int g = 0; g < Groups; ++g)
             {
                 const __m128 d = _mm_sub_ps(x[g][j], l[g]);
                 const __m128 nb = _mm_add_ps(_mm_mul_ps(c1[g], b[g]), _mm_mul_ps(c2[g], d));
@@ -154,20 +155,29 @@ void lowPassPortable(float* const* lanes, const float* a1, const float* a2, cons
                 l[g] = _mm_sub_ps(_mm_mul_ps(two, nl), l[g]);
                 x[g][j] = nl;
             }
-        for (int g = 0; g < 2; ++g)
+        for (int g = 0; g < Groups; ++g)
         {
             _MM_TRANSPOSE4_PS(x[g][0], x[g][1], x[g][2], x[g][3]);
             for (int k = 0; k < 4; ++k)
                 _mm_storeu_ps(lanes[4 * g + k] + n, x[g][k]);
         }
     }
-    for (int g = 0; g < 2; ++g)
+    for (int g = 0; g < Groups; ++g)
     {
         _mm_storeu_ps(band + 4 * g, b[g]);
         _mm_storeu_ps(low + 4 * g, l[g]);
     }
 #endif
-    lowPassScalar(lanes, a1, a2, a3, band, low, portableLanes, n, count);
+    lowPassScalar(lanes, a1, a2, a3, band, low, 4 * Groups, n, count);
+}
+
+void lowPassPortable(float* const* lanes, const float* a1, const float* a2, const float* a3, float* band, float* low,
+                     int usedLanes, int count)
+{
+    if (usedLanes <= 4)
+        lowPassPortableGroups<1>(lanes, a1, a2, a3, band, low, count);
+    else
+        lowPassPortableGroups<2>(lanes, a1, a2, a3, band, low, count);
 }
 
 const VoiceKernels portableKernels { "portable", portableLanes, interpolateInt16Portable, interpolateFloatPortable,
@@ -362,13 +372,14 @@ MVS_AVX2 inline void transpose8(__m256* r) noexcept
 
 constexpr int avx2Lanes = 16;
 
-MVS_AVX2 void lowPassAvx2(float* const* lanes, const float* a1, const float* a2, const float* a3, float* band,
-                          float* low, int count)
+template <int Groups>
+MVS_AVX2 void lowPassAvx2Groups(float* const* lanes, const float* a1, const float* a2, const float* a3, float* band,
+                                float* low, int count) noexcept
 {
     // Two groups of eight chains, eight samples at a time, transposed so that one register
     // holds one sample of eight chains; the two groups' dependency chains overlap.
-    __m256 c1[2], c2[2], c3[2], b[2], l[2];
-    for (int g = 0; g < 2; ++g)
+    __m256 c1[Groups], c2[Groups], c3[Groups], b[Groups], l[Groups];
+    for (int g = 0; g < Groups; ++g)
     {
         c1[g] = _mm256_loadu_ps(a1 + 8 * g);
         c2[g] = _mm256_loadu_ps(a2 + 8 * g);
@@ -380,15 +391,15 @@ MVS_AVX2 void lowPassAvx2(float* const* lanes, const float* a1, const float* a2,
     int n = 0;
     for (; n + 8 <= count; n += 8)
     {
-        __m256 x[2][8];
-        for (int g = 0; g < 2; ++g)
+        __m256 x[Groups][8];
+        for (int g = 0; g < Groups; ++g)
         {
             for (int k = 0; k < 8; ++k)
                 x[g][k] = _mm256_loadu_ps(lanes[8 * g + k] + n);
             transpose8(x[g]);
         }
         for (int j = 0; j < 8; ++j)
-            for (int g = 0; g < 2; ++g)
+            for (int g = 0; g < Groups; ++g)
             {
                 const __m256 d = _mm256_sub_ps(x[g][j], l[g]);
                 const __m256 nb = _mm256_fmadd_ps(c1[g], b[g], _mm256_mul_ps(c2[g], d));
@@ -397,19 +408,28 @@ MVS_AVX2 void lowPassAvx2(float* const* lanes, const float* a1, const float* a2,
                 l[g] = _mm256_fmsub_ps(two, nl, l[g]);
                 x[g][j] = nl;
             }
-        for (int g = 0; g < 2; ++g)
+        for (int g = 0; g < Groups; ++g)
         {
             transpose8(x[g]);
             for (int k = 0; k < 8; ++k)
                 _mm256_storeu_ps(lanes[8 * g + k] + n, x[g][k]);
         }
     }
-    for (int g = 0; g < 2; ++g)
+    for (int g = 0; g < Groups; ++g)
     {
         _mm256_storeu_ps(band + 8 * g, b[g]);
         _mm256_storeu_ps(low + 8 * g, l[g]);
     }
-    lowPassScalar(lanes, a1, a2, a3, band, low, avx2Lanes, n, count);
+    lowPassScalar(lanes, a1, a2, a3, band, low, 8 * Groups, n, count);
+}
+
+MVS_AVX2 void lowPassAvx2(float* const* lanes, const float* a1, const float* a2, const float* a3, float* band,
+                          float* low, int usedLanes, int count)
+{
+    if (usedLanes <= 8)
+        lowPassAvx2Groups<1>(lanes, a1, a2, a3, band, low, count);
+    else
+        lowPassAvx2Groups<2>(lanes, a1, a2, a3, band, low, count);
 }
 
 const VoiceKernels avx2Kernels { "avx2", avx2Lanes, interpolateInt16Avx2, interpolateFloatAvx2, accumulateAvx2,

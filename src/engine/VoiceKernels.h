@@ -48,10 +48,12 @@ struct VoiceKernels
     void (*accumulate)(const float* yLeft, const float* yRight, const float* amp, float gainLeft, float gainRight,
                        float* outLeft, float* outRight, int count);
 
-    // filterLanes trapezoidal state-variable low-passes: lane k filters lanes[k][0..count)
-    // in place with coefficients a1[k], a2[k], a3[k] from state band[k], low[k].
+    // Trapezoidal state-variable low-passes side by side: lane k filters lanes[k][0..count)
+    // in place with coefficients a1[k], a2[k], a3[k] from state band[k], low[k]. Lanes
+    // 0..usedLanes - 1 are filtered, and perhaps more up to filterLanes: every one of the
+    // filterLanes pointers must be valid.
     void (*lowPass)(float* const* lanes, const float* a1, const float* a2, const float* a3, float* band, float* low,
-                    int count);
+                    int usedLanes, int count);
 
     static const VoiceKernels& portable() noexcept;
     // Null when this build or this processor has no AVX2 and FMA.

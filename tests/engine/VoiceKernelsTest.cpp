@@ -128,45 +128,47 @@ TEST(VoiceKernels, LowPassLanesAreIndependentFilters)
 {
     constexpr int count = 203; // whole registers and a remainder
     for (const VoiceKernels* k : kernelSets())
-    {
-        const int lanes = k->filterLanes;
-        std::vector<std::vector<float>> x(static_cast<size_t>(lanes), std::vector<float>(count));
-        std::vector<float*> pointers;
-        std::vector<float> a1(static_cast<size_t>(lanes)), a2(a1), a3(a1), band(a1), low(a1);
-        juce::Random random(9);
-        for (int l = 0; l < lanes; ++l)
+        for (int used : { k->filterLanes, 3 }) // a full call, and one that fills one group
         {
-            for (auto& v : x[static_cast<size_t>(l)])
-                v = random.nextFloat() - 0.5f;
-            pointers.push_back(x[static_cast<size_t>(l)].data());
-            // A different cutoff and resonance per lane, as the coefficients are computed.
-            const double g = std::tan(juce::MathConstants<double>::pi * (200.0 + 900.0 * l) / 48000.0);
-            const double kk = 1.0 / (std::pow(10.0, l / 20.0) * 0.7071);
-            a1[static_cast<size_t>(l)] = static_cast<float>(1.0 / (1.0 + g * (g + kk)));
-            a2[static_cast<size_t>(l)] = static_cast<float>(g / (1.0 + g * (g + kk)));
-            a3[static_cast<size_t>(l)] = static_cast<float>(g * g / (1.0 + g * (g + kk)));
-            band[static_cast<size_t>(l)] = 0.01f * l;
-            low[static_cast<size_t>(l)] = -0.02f * l;
-        }
-        const auto input = x;
-        const auto bandBefore = band, lowBefore = low;
-        k->lowPass(pointers.data(), a1.data(), a2.data(), a3.data(), band.data(), low.data(), count);
-        for (int l = 0; l < lanes; ++l)
-        {
-            const auto li = static_cast<size_t>(l);
-            double b = bandBefore[li], lo = lowBefore[li];
-            for (int n = 0; n < count; ++n)
+            const int lanes = k->filterLanes;
+            std::vector<std::vector<float>> x(static_cast<size_t>(lanes), std::vector<float>(count));
+            std::vector<float*> pointers;
+            std::vector<float> a1(static_cast<size_t>(lanes)), a2(a1), a3(a1), band(a1), low(a1);
+            juce::Random random(9);
+            for (int l = 0; l < lanes; ++l)
             {
-                const double d = input[li][static_cast<size_t>(n)] - lo;
-                const double nb = a1[li] * b + static_cast<double>(a2[li]) * d;
-                const double nl = lo + a2[li] * b + static_cast<double>(a3[li]) * d;
-                b = 2 * nb - b;
-                lo = 2 * nl - lo;
-                ASSERT_NEAR(x[li][static_cast<size_t>(n)], nl, 1e-6) << k->name << " lane " << l << " sample " << n;
+                for (auto& v : x[static_cast<size_t>(l)])
+                    v = random.nextFloat() - 0.5f;
+                pointers.push_back(x[static_cast<size_t>(l)].data());
+                // A different cutoff and resonance per lane, as the coefficients are computed.
+                const double g = std::tan(juce::MathConstants<double>::pi * (200.0 + 900.0 * l) / 48000.0);
+                const double kk = 1.0 / (std::pow(10.0, l / 20.0) * 0.7071);
+                a1[static_cast<size_t>(l)] = static_cast<float>(1.0 / (1.0 + g * (g + kk)));
+                a2[static_cast<size_t>(l)] = static_cast<float>(g / (1.0 + g * (g + kk)));
+                a3[static_cast<size_t>(l)] = static_cast<float>(g * g / (1.0 + g * (g + kk)));
+                band[static_cast<size_t>(l)] = 0.01f * l;
+                low[static_cast<size_t>(l)] = -0.02f * l;
             }
-            EXPECT_NEAR(band[li], b, 1e-6) << k->name << " lane " << l;
-            EXPECT_NEAR(low[li], lo, 1e-6) << k->name << " lane " << l;
+            const auto input = x;
+            const auto bandBefore = band, lowBefore = low;
+            k->lowPass(pointers.data(), a1.data(), a2.data(), a3.data(), band.data(), low.data(), used, count);
+            for (int l = 0; l < used; ++l)
+            {
+                const auto li = static_cast<size_t>(l);
+                double b = bandBefore[li], lo = lowBefore[li];
+                for (int n = 0; n < count; ++n)
+                {
+                    const double d = input[li][static_cast<size_t>(n)] - lo;
+                    const double nb = a1[li] * b + static_cast<double>(a2[li]) * d;
+                    const double nl = lo + a2[li] * b + static_cast<double>(a3[li]) * d;
+                    b = 2 * nb - b;
+                    lo = 2 * nl - lo;
+                    ASSERT_NEAR(x[li][static_cast<size_t>(n)], nl, 1e-6)
+                        << k->name << " " << used << " lane " << l << " sample " << n;
+                }
+                EXPECT_NEAR(band[li], b, 1e-6) << k->name << " lane " << l;
+                EXPECT_NEAR(low[li], lo, 1e-6) << k->name << " lane " << l;
+            }
         }
-    }
 }
 } // namespace mvs
