@@ -172,28 +172,27 @@ void Envelope::setFactor(float f) noexcept
     factor = f;
     const double d = f;
     powers[0] = d;
-    powers[1] = d * d;
-    powers[2] = powers[1] * d;
-    powers[3] = powers[1] * powers[1];
-    for (int k = 0; k < 4; ++k)
+    for (int k = 1; k < fallingGroup; ++k)
+        powers[k] = powers[k - 1] * d;
+    for (int k = 0; k < fallingGroup; ++k)
         powersFloat[k] = static_cast<float>(powers[k]);
 }
 
 int Envelope::renderFalling(float* out, int n, double floor) noexcept
 {
-    // One double anchor per group of four; the group's levels are the anchor times the
-    // factor's powers in float (two roundings from the exact curve, never more). The group
-    // holding the stage's end is left to step().
+    // One double anchor per group; the group's levels are the anchor times the factor's
+    // powers in float (two roundings from the exact curve, never more). The group holding
+    // the stage's end is left to step().
     double l = level;
-    const double p3 = powers[3];
+    const double last = powers[fallingGroup - 1];
     int i = 0;
-    for (; i + 4 <= n; i += 4)
+    for (; i + fallingGroup <= n; i += fallingGroup)
     {
-        const double next = l * p3;
+        const double next = l * last;
         if (!(next > floor))
             break;
         const auto anchor = static_cast<float>(l);
-        for (int k = 0; k < 4; ++k)
+        for (int k = 0; k < fallingGroup; ++k)
             out[i + k] = anchor * powersFloat[k];
         l = next;
     }
@@ -255,12 +254,15 @@ int Envelope::render(float* out, int n) noexcept
 
             case Stage::Attack:
             {
+                // The ramp in float from this call's anchor (the rounding of one product
+                // and one sum); the anchor itself moves on in double.
                 const int m = attackSamplesBeforeItsEnd(n - i);
-                const double l = level, step = attackStep;
+                const auto base = static_cast<float>(level);
+                const float step = attackStep;
                 for (int k = 0; k < m; ++k)
-                    out[i + k] = static_cast<float>(l + static_cast<double>(k + 1) * step);
+                    out[i + k] = base + step * static_cast<float>(k + 1);
                 if (m > 0)
-                    level = l + static_cast<double>(m) * step;
+                    level += static_cast<double>(m) * attackStep;
                 samplesLeft -= m;
                 i += m;
                 break;

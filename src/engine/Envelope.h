@@ -69,15 +69,16 @@ public:
     std::int32_t samplesLeft = 0; // countdown in Delay, Attack and Hold
 
 private:
-    // factor, factor^2, factor^3, factor^4 (in double, and rounded to float), set with
-    // factor on entering Decay or Release: four levels at a time from one anchor, with no
-    // chain of float roundings.
+    // factor^1 .. factor^8 (in double, and rounded to float), set with factor on entering
+    // Decay or Release: eight levels at a time from one anchor, with no chain of float
+    // roundings.
     void setFactor(float f) noexcept;
     // A falling stage's levels while they stay above floor; returns how many were written.
     int renderFalling(float* out, int n, double floor) noexcept;
     // Attack steps among the next n that neither reach level 1 nor end the countdown.
     int attackSamplesBeforeItsEnd(int n) const noexcept;
-    double powers[4] = { 1.0, 1.0, 1.0, 1.0 };
-    float powersFloat[4] = { 1.0f, 1.0f, 1.0f, 1.0f };
+    static constexpr int fallingGroup = 8;
+    double powers[fallingGroup] = { 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0 };
+    float powersFloat[fallingGroup] = { 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f };
 };
 } // namespace mvs

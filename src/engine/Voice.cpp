@@ -397,8 +397,10 @@ void Voice::renderFiltered(Voice* const* group, int count, float* outLeft, float
     }
     for (int l = 0; l < laneCount; ++l)
         lanePointers[l] = lanes[l];
-    // Unused lanes filter silence with zero coefficients: they stay at zero.
-    for (int l = used; l < laneCount; ++l)
+    // Unused lanes of the last group filter silence with zero coefficients: they stay at zero.
+    const int lanesPerGroup = std::max(kernels.filterGroup, 1);
+    const int filtered = std::min(laneCount, (used + lanesPerGroup - 1) / lanesPerGroup * lanesPerGroup);
+    for (int l = used; l < filtered; ++l)
         std::fill(lanes[l], lanes[l] + chunkSize, 0.0f);
 
     int done = 0;

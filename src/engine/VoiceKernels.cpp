@@ -180,7 +180,7 @@ void lowPassPortable(float* const* lanes, const float* a1, const float* a2, cons
         lowPassPortableGroups<2>(lanes, a1, a2, a3, band, low, count);
 }
 
-const VoiceKernels portableKernels { "portable", portableLanes, interpolateInt16Portable, interpolateFloatPortable,
+const VoiceKernels portableKernels { "portable", portableLanes, 4, interpolateInt16Portable, interpolateFloatPortable,
                                      accumulatePortable, lowPassPortable };
 
 // ---- AVX2 with FMA: eight samples per register, windows gathered ----
@@ -432,7 +432,7 @@ MVS_AVX2 void lowPassAvx2(float* const* lanes, const float* a1, const float* a2,
         lowPassAvx2Groups<2>(lanes, a1, a2, a3, band, low, count);
 }
 
-const VoiceKernels avx2Kernels { "avx2", avx2Lanes, interpolateInt16Avx2, interpolateFloatAvx2, accumulateAvx2,
+const VoiceKernels avx2Kernels { "avx2", avx2Lanes, 8, interpolateInt16Avx2, interpolateFloatAvx2, accumulateAvx2,
                                  lowPassAvx2 };
 #endif
 } // namespace

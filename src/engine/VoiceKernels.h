@@ -33,8 +33,10 @@ struct VoiceKernels
     static constexpr int maxFilterLanes = 16;
 
     const char* name;
-    // Filter chains one lowPass call runs side by side (a stereo voice takes two).
+    // Filter chains one lowPass call runs side by side (a stereo voice takes two), and the
+    // group of them it runs at least: a call filters whole groups.
     int filterLanes;
+    int filterGroup;
 
     // yLeft[n] = 4-point Catmull-Rom of left at p = position + n x increment, n < count, and
     // yRight[n] the same of right unless right is null; every window data[trunc(p) - 1 ..
@@ -50,8 +52,8 @@ struct VoiceKernels
 
     // Trapezoidal state-variable low-passes side by side: lane k filters lanes[k][0..count)
     // in place with coefficients a1[k], a2[k], a3[k] from state band[k], low[k]. Lanes
-    // 0..usedLanes - 1 are filtered, and perhaps more up to filterLanes: every one of the
-    // filterLanes pointers must be valid.
+    // 0..usedLanes - 1 are filtered, and the rest of their last group of filterGroup lanes:
+    // those must be valid too.
     void (*lowPass)(float* const* lanes, const float* a1, const float* a2, const float* a3, float* band, float* low,
                     int usedLanes, int count);
 
