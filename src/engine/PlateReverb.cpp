@@ -154,6 +154,23 @@ void PlateReverb::modulatedAllpass(Line line, float* io, const float* modulation
     l.skip(n);
 }
 
+void PlateReverb::tankHalf(const HalfLines& half, const float* u, const float* feed, const float* modulationSamples,
+                           const float* fromFirstDelay, float& dampState, float g, float dampingAmount, int n) noexcept
+{
+    float x[maxBlock];
+    for (int i = 0; i < n; ++i)
+        x[i] = u[i] + g * feed[i];
+    modulatedAllpass(half.modulated, x, modulationSamples, n);
+    lines[half.firstDelay].push(x, n);
+    for (int i = 0; i < n; ++i)
+    {
+        dampState = dampingAmount * dampState + (1.0f - dampingAmount) * fromFirstDelay[i];
+        x[i] = g * dampState;
+    }
+    allpass(half.allpass, x, 0.5f, n);
+    lines[half.secondDelay].push(x, n);
+}
+
 void PlateReverb::process(const float* inLeft, const float* inRight, float* outLeft,
                           float* outRight, int numSamples) noexcept
 {
@@ -199,7 +216,6 @@ void PlateReverb::processBlock(const float* inLeft, const float* inRight, float*
         return;
     float u[maxBlock], pre[maxBlock], mL[maxBlock], mR[maxBlock];
     float fromI[maxBlock], fromJ[maxBlock], fromK[maxBlock], fromL[maxBlock];
-    float left[maxBlock], right[maxBlock];
 
     for (int i = 0; i < n; ++i)
         u[i] = (inLeft[i] + inRight[i]) * 0.5f;
@@ -234,32 +250,14 @@ void PlateReverb::processBlock(const float* inLeft, const float* inRight, float*
     readDelayed(lineK, fromK, n);
     readDelayed(lineL, fromL, n);
 
-    // Left half, fed by the right half's output of the previous sample.
-    for (int i = 0; i < n; ++i)
-        left[i] = u[i] + g * (i == 0 ? rightOut : fromL[i - 1]);
-    modulatedAllpass(lineE, left, mL, n);
-    lines[lineI].push(left, n);
-    for (int i = 0; i < n; ++i)
-    {
-        leftDampState = dampingAmount * leftDampState + (1.0f - dampingAmount) * fromI[i];
-        left[i] = g * leftDampState;
-    }
-    allpass(lineF, left, 0.5f, n);
-    lines[lineJ].push(left, n);
+    // Left half, fed by the right half's output of the previous sample; right half, fed by
+    // the left half's output of this sample.
+    float feed[maxBlock];
+    feed[0] = rightOut;
+    std::copy(fromL, fromL + n - 1, feed + 1);
+    tankHalf({ lineE, lineI, lineF, lineJ }, u, feed, mL, fromI, leftDampState, g, dampingAmount, n);
     leftOut = fromJ[n - 1];
-
-    // Right half, fed by the left half's output of this sample.
-    for (int i = 0; i < n; ++i)
-        right[i] = u[i] + g * fromJ[i];
-    modulatedAllpass(lineG, right, mR, n);
-    lines[lineK].push(right, n);
-    for (int i = 0; i < n; ++i)
-    {
-        rightDampState = dampingAmount * rightDampState + (1.0f - dampingAmount) * fromK[i];
-        right[i] = g * rightDampState;
-    }
-    allpass(lineH, right, 0.5f, n);
-    lines[lineL].push(right, n);
+    tankHalf({ lineG, lineK, lineH, lineL }, u, fromJ, mR, fromK, rightDampState, g, dampingAmount, n);
     rightOut = fromL[n - 1];
 
     tap(lineK, tapK266, outLeft, n, 1.0f, true);

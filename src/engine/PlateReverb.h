@@ -63,6 +63,14 @@ private:
     void processBlock(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int n,
                       int predelay, double& sinL, double& cosL, double& sinR, double& cosR, double leftCos,
                       double leftSin, double rightCos, double rightSin) noexcept;
+    // One half of the tank: modulated allpass, delay, damping, allpass, delay.
+    struct HalfLines
+    {
+        Line modulated, firstDelay, allpass, secondDelay;
+    };
+    // Over a block: input u + g x feed; fromFirstDelay holds what the first delay returns.
+    void tankHalf(const HalfLines& half, const float* u, const float* feed, const float* modulationSamples,
+                  const float* fromFirstDelay, float& dampState, float g, float dampingAmount, int n) noexcept;
     void allpass(Line line, float* io, float k, int n) noexcept;
     void modulatedAllpass(Line line, float* io, const float* modulationSamples, int n) noexcept;
     void readDelayed(Line line, float* out, int n) const noexcept;
