@@ -16,7 +16,6 @@
 
 #include <benchmark/benchmark.h>
 #include <juce_audio_basics/juce_audio_basics.h>
-#include <juce_events/juce_events.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -32,12 +31,6 @@ juce::String environment(const char* name, const char* fallback)
 {
     const char* value = std::getenv(name);
     return value != nullptr && *value != 0 ? juce::String(value) : juce::String(fallback);
-}
-
-void ensureJuce()
-{
-    // The engine's timers need a message manager; nothing here pumps it.
-    static juce::ScopedJuceInitialiser_GUI juce;
 }
 
 std::shared_ptr<mvs::Instrument> loadProgram(const juce::File& soundFont, int program, juce::String& error)
@@ -95,11 +88,10 @@ std::vector<juce::MidiBuffer> readBlocks(const juce::File& midiFile, juce::Strin
 
 void BM_Performance(benchmark::State& state)
 {
-    ensureJuce();
     const auto midiPath = environment("MVS_PERF_MIDI", "");
     if (midiPath.isEmpty())
     {
-        state.SkipWithError("MVS_PERF_MIDI names no file");
+        state.SkipWithError("MVS_PERF_MIDI names no file (bench/against-fluidsynth.py sets it)");
         return;
     }
     const juce::File soundFont(environment("MVS_PERF_SF2", "/usr/share/sounds/sf2/FluidR3_GM.sf2"));

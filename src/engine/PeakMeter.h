@@ -18,6 +18,8 @@ public:
     void decayOnly(int numSamples) noexcept;
 
     float getLevel(int channel) const noexcept { return levels[channel].load(std::memory_order_relaxed); }
+    // The two levels, left then right, for displays that poll them (read relaxed).
+    const std::atomic<float>* levelData() const noexcept { return levels; }
     float getDecay() const noexcept { return decay; }
 
 private:

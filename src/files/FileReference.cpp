@@ -18,6 +18,11 @@ FileReference::FileReference(const juce::File& file)
 {
 }
 
+FileReference::FileReference(const juce::String& pathText)
+    : path(pathText), fileName(fileNamePart(pathText))
+{
+}
+
 bool FileReference::usesBookmark() const
 {
     return bookmark.isNotEmpty() && (path.isEmpty() || !pathIsRegularFile(path));

@@ -18,6 +18,9 @@ struct FileReference
 
     FileReference() = default;
     explicit FileReference(const juce::File& file);
+    // A reference to stored or typed path text: the shown name is what follows the last '/'
+    // or '\\' (paths may come from either platform), no bookmarks.
+    explicit FileReference(const juce::String& pathText);
 
     bool usesBookmark() const;
     bool existsAsFile() const;

@@ -101,6 +101,9 @@ public:
     bool stepPreset(int direction);
     bool selectPresetByIndex(int index, bool force);
     bool saveCurrentPreset(const juce::String& name, const juce::String& description);
+    // Renames a stored preset through the preset folder. When it is the current preset the
+    // session follows it to its new file and name, so it still counts as stored and unchanged.
+    bool renamePreset(const juce::File& presetFile, const juce::String& newName);
     void markSaved(const Preset& preset, const juce::File& file);
     void randomise(const RandomPresetOptions& options, juce::Random random);
 

@@ -117,7 +117,7 @@ juce::String PresetManager::fileNameFor(const juce::String& presetName)
     return stem.substring(0, maxFileNameLength);
 }
 
-juce::File PresetManager::targetFor(const juce::String& presetName) const
+juce::File PresetManager::fileFor(const juce::String& presetName) const
 {
     return folder.getChildFile(fileNameFor(presetName) + fileExtension);
 }
@@ -126,7 +126,7 @@ juce::File PresetManager::save(const Preset& preset)
 {
     if (preset.name.trim().isEmpty())
         return {};
-    const auto target = targetFor(preset.name);
+    const auto target = fileFor(preset.name);
     if (!writeFileAtomically(target, preset.toText()))
         return {};
     rescan();
@@ -148,7 +148,7 @@ bool PresetManager::rename(const juce::File& file, const juce::String& newName)
         return false;
     preset.name = trimmed;
 
-    const auto target = targetFor(trimmed);
+    const auto target = fileFor(trimmed);
     const bool sameFile = pathsEqual(target.getFullPathName(), file.getFullPathName());
     if (!sameFile && target.existsAsFile())
         return false;

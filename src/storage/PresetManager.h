@@ -55,12 +55,12 @@ public:
     bool load(const juce::File& file, Preset& out) const;
     // Stores the preset under a new name; refuses a name whose file is another stored preset.
     bool rename(const juce::File& file, const juce::String& newName);
+    // The file in the folder that save and rename write for a preset name.
+    juce::File fileFor(const juce::String& presetName) const;
     // Deletes a file inside the folder (a file already gone counts as deleted).
     bool remove(const juce::File& file);
 
 private:
-    juce::File targetFor(const juce::String& presetName) const;
-
     juce::File folder;
     std::vector<Entry> entryList;
 };

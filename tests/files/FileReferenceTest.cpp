@@ -155,6 +155,33 @@ TEST(FileReference, ConstructionFromAFileFillsPathAndName)
     EXPECT_EQ(FileReference(juce::File()), FileReference());
 }
 
+TEST(FileReference, ConstructionFromPathTextNamesTheFileAfterEitherSeparator)
+{
+    struct TextCase
+    {
+        const char* path;
+        const char* fileName;
+    };
+    const TextCase cases[] = {
+        { "/music/Sons/Piano.sfz", "Piano.sfz" },
+        { "D:\\Sons\\Piano.sf2", "Piano.sf2" },
+        { "D:\\Sons/Mixed\\Organ.sfz", "Organ.sfz" },
+        { "Solo.sf2", "Solo.sf2" },
+        { "/music/Sons/", "" },
+        { "", "" },
+    };
+    for (const auto& c : cases)
+    {
+        const FileReference reference { juce::String(c.path) };
+        EXPECT_EQ(reference.path, c.path);
+        EXPECT_EQ(reference.fileName, c.fileName) << c.path;
+        EXPECT_TRUE(reference.bookmark.isEmpty());
+        EXPECT_TRUE(reference.treeBookmark.isEmpty());
+    }
+    // The same file as the reference made from the juce::File of that path.
+    EXPECT_EQ(FileReference(juce::String("/music/Sons/Piano.sfz")), FileReference(juce::File("/music/Sons/Piano.sfz")));
+}
+
 TEST(FileReference, LocationNamesTheDocumentProvider)
 {
     struct LocationCase

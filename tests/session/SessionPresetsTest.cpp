@@ -148,6 +148,56 @@ TEST(SessionPresetConcurrency, SaveTrimsTheNameAndMakesThePresetCurrent)
     EXPECT_NEAR(mvs::test::normalisedValue(*rig.processor->params.masterVolume), saved, 1.0e-5f);
 }
 
+// Renaming writes a new file and deletes the old one; a session still pointing at the old
+// file would count as unsaved, light no preset button and step from nowhere.
+TEST(SessionPresetConcurrency, RenamingTheCurrentPresetFollowsItsNewFile)
+{
+    SessionRig rig;
+    const auto other = savePreset(rig, presetNamed("Other"));
+    const auto old = savePreset(rig, presetNamed("Old"));
+    ASSERT_TRUE(rig.session().loadPresetByName(old));
+    int messages = 0;
+    struct Counter : juce::ChangeListener
+    {
+        int& count;
+        explicit Counter(int& c) : count(c) {}
+        void changeListenerCallback(juce::ChangeBroadcaster*) override { ++count; }
+    } counter(messages);
+    rig.session().addChangeListener(&counter);
+
+    ASSERT_TRUE(rig.session().renamePreset(old, "  Novo Nome  "));
+    EXPECT_FALSE(old.exists());
+    const auto renamed = rig.child("Presets/Novo Nome.mvspreset");
+    EXPECT_TRUE(renamed.existsAsFile());
+    EXPECT_EQ(rig.session().currentPresetFile, renamed);
+    EXPECT_EQ(rig.session().currentPresetName, "Novo Nome");
+    EXPECT_FALSE(rig.session().isModified());
+    EXPECT_EQ(rig.presets->indexOf(rig.session().currentPresetFile), 0);
+    ASSERT_TRUE(mvs::test::pumpMessagesUntil([&] { return messages > 0; }));
+
+    // A change made before the rename is still a change against the stored preset.
+    rig.processor->params.masterVolume->setValueNotifyingHost(0.2f);
+    ASSERT_TRUE(rig.session().renamePreset(renamed, "Terceiro"));
+    EXPECT_EQ(rig.session().currentPresetName, "Terceiro");
+    EXPECT_TRUE(rig.session().isModified());
+
+    // Refused renames, and renames of another preset, leave the session where it was.
+    const auto current = rig.session().currentPresetFile;
+    EXPECT_FALSE(rig.session().renamePreset(current, "Other"));
+    EXPECT_FALSE(rig.session().renamePreset(current, "   "));
+    ASSERT_TRUE(rig.session().renamePreset(other, "Outro"));
+    EXPECT_EQ(rig.session().currentPresetFile, current);
+    EXPECT_EQ(rig.session().currentPresetName, "Terceiro");
+    EXPECT_TRUE(current.existsAsFile());
+
+    // A file deleted from outside cannot be renamed and is not made current.
+    ASSERT_TRUE(current.deleteFile());
+    EXPECT_FALSE(rig.session().renamePreset(current, "Quarto"));
+    EXPECT_FALSE(rig.child("Presets/Quarto.mvspreset").exists());
+    EXPECT_EQ(rig.session().currentPresetFile, current);
+    rig.session().removeChangeListener(&counter);
+}
+
 TEST(SessionPresetConcurrency, ProgramChangeAndStepsSelectTheSortedEntries)
 {
     SessionRig rig;
@@ -312,6 +362,49 @@ TEST(SessionPadsConcurrency, PadsFollowKeyAndVolume)
     ASSERT_TRUE(mvs::test::pumpMessagesUntil([&] { return player.getCurrent() == nullptr; }));
 }
 
+// A decode that finishes after the pads were stopped does not start them again.
+TEST(SessionPadsConcurrency, PadsStoppedDuringADecodeStayStopped)
+{
+    SessionRig rig;
+    const auto pads = rig.child("pads");
+    pads.createDirectory();
+    ASSERT_TRUE(mvs::test::writeTestWav(pads.getChildFile("Warm C.wav"), 48000 * 30));
+    auto& library = rig.session().padLibrary;
+    library.setFolder(pads);
+    auto& player = rig.processor->engine.getPadPlayer();
+
+    const auto answersHandled = [&](int decodes) {
+        if (!mvs::test::pumpMessagesUntil([&] { return library.decodesFinished() == decodes; }))
+            return false;
+        bool marker = false; // posted after the decode's answer, so it runs after it
+        juce::MessageManager::callAsync([&marker] { marker = true; });
+        return mvs::test::pumpMessagesUntil([&] { return marker; });
+    };
+
+    // Stopped by a key outside 0..11.
+    rig.session().setPadsKey(0);
+    ASSERT_TRUE(mvs::test::waitWithoutDispatching([&] { return library.decodesStarted() == 1; }));
+    rig.session().setPadsKey(-1);
+    ASSERT_TRUE(answersHandled(1));
+    EXPECT_EQ(player.getCurrent(), nullptr);
+    EXPECT_FALSE(rig.processor->params.padsOn->get());
+
+    // Stopped by "pads_on" switched off.
+    rig.session().setPadsKey(0);
+    ASSERT_TRUE(mvs::test::waitWithoutDispatching([&] { return library.decodesStarted() == 2; }));
+    rig.processor->params.padsOn->setValueNotifyingHost(0.0f);
+    ASSERT_TRUE(answersHandled(2));
+    EXPECT_EQ(player.getCurrent(), nullptr);
+
+    // Chosen while the pads are off: "pads_on" asks for the key again, and the file is
+    // decoded once.
+    rig.session().setPadsKey(0);
+    ASSERT_TRUE(mvs::test::pumpMessagesUntil([&] { return player.getCurrent() != nullptr; }));
+    EXPECT_TRUE(answersHandled(3));
+    EXPECT_EQ(library.decodesStarted(), 3);
+    EXPECT_EQ(player.getCurrent()->name, "Warm C");
+}
+
 TEST(SessionPadsConcurrency, ConstructionTakesThePadSettings)
 {
     mvs::test::TempFolder folder;
@@ -328,9 +421,27 @@ TEST(SessionPadsConcurrency, ConstructionTakesThePadSettings)
     }
     EXPECT_TRUE(processor.onSessionRestored == nullptr);
 
-    settings.setValue("pads.volume", "loud");
-    settings.setValue("pads.lastKey", juce::var(1.0e300));
-    SessionController controller(processor, presets, settings);
-    EXPECT_NEAR(processor.params.padsVolume->get(), -6.0f, 0.05f);
-    EXPECT_EQ(controller.lastPadKey, 11);
+    // Text where a number belongs is read by the var rules, then clamped.
+    struct Case
+    {
+        juce::var volume, lastKey;
+        float expectedVolume;
+        int expectedKey;
+    };
+    const Case cases[] = {
+        { "-12", "7", -12.0f, 7 },
+        { " -20.5 dB", "7.9", -20.5f, 7 },
+        { "99", "-3", 6.0f, 0 },
+        { "loud", "key", 0.0f, 0 },
+        { "1e999", juce::var(1.0e300), -6.0f, 11 }, // no finite number: the default, or clamped
+        { juce::var(juce::Array<juce::var> { 1 }), juce::var(), -6.0f, 0 },
+    };
+    for (const auto& c : cases)
+    {
+        settings.setValue("pads.volume", c.volume);
+        settings.setValue("pads.lastKey", c.lastKey);
+        SessionController controller(processor, presets, settings);
+        EXPECT_NEAR(processor.params.padsVolume->get(), c.expectedVolume, 0.05f) << c.volume.toString();
+        EXPECT_EQ(controller.lastPadKey, c.expectedKey) << c.lastKey.toString();
+    }
 }

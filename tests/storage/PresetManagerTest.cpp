@@ -233,6 +233,7 @@ TEST(PresetManager, RenameRewritesUnderTheNewName)
     EXPECT_FALSE(m.rename(oldFile, "Other?"));
     EXPECT_EQ(filesIn(temp.get()), juce::StringArray({ "Old.mvspreset", "Other.mvspreset" }));
 
+    EXPECT_EQ(m.fileFor("  New  "), temp.child("New.mvspreset")); // what the rename below writes
     ASSERT_TRUE(m.rename(oldFile, "  New  "));
     EXPECT_EQ(filesIn(temp.get()), juce::StringArray({ "New.mvspreset", "Other.mvspreset" }));
     Preset back;

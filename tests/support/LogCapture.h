@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/MessagePump.h"
+
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
 
@@ -49,23 +51,4 @@ private:
     mutable std::mutex mutex;
     juce::StringArray captured;
 };
-
-// Runs the message loop until the condition holds or the time is up; true when it held.
-inline bool pumpMessagesUntil(const std::function<bool()>& condition, int timeoutMs = 10000)
-{
-    const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(timeoutMs);
-    while (!condition())
-    {
-        if (juce::Time::getMillisecondCounter() > deadline)
-            return false;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(2);
-    }
-    return true;
-}
-
-// Runs the message loop for a while, for checking that nothing more arrives.
-inline void pumpMessagesFor(int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
-}
 } // namespace mvs::test

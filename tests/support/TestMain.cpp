@@ -1,7 +1,10 @@
+#include "support/ChildProcess.h"
+
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <unistd.h>
 
@@ -17,6 +20,14 @@ extern "C" const char* __lsan_default_suppressions()
 // does can touch the real user's application-data folder.
 int main(int argc, char** argv)
 {
+    // Started again by a test as a helper process: it keeps the parent's HOME, so both share
+    // one application-data folder.
+    if (argc >= 3 && std::strcmp(argv[1], mvs::test::childRoleFlag) == 0)
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        return mvs::test::runChildRole(argv[2], std::vector<std::string>(argv + 3, argv + argc));
+    }
+
     char homeTemplate[] = "/tmp/mvs-test-home-XXXXXX";
     if (const char* home = ::mkdtemp(homeTemplate))
         ::setenv("HOME", home, 1);

@@ -1,0 +1,196 @@
+#include "standalone/AudioDeviceHost.h"
+
+#include "files/AppSettings.h"
+#include "session/PlayerProcessor.h"
+#include "support/JackDummyServer.h"
+#include "support/JackRecorder.h"
+#include "support/LogCapture.h"
+#include "support/SyntheticInstrument.h"
+#include "support/TestPaths.h"
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+
+namespace
+{
+using mvs::AudioDeviceHost;
+
+constexpr const char* jackOkLine = "MVS audio: ok device=system sr=48000 buffer=256 outs=2";
+
+// A real JACK server (dummy driver, 48 kHz, 256-sample periods) of this test's own, and the
+// device host over the real processor and settings. The server outlives the host.
+class AudioDeviceHostOnJack : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(jack.isRunning()) << jack.log();
+        host.midiDeviceAccess.listDevices = [] { return juce::Array<juce::MidiDeviceInfo>(); };
+        host.onDeviceChanged = [this] { ++deviceChanges; };
+    }
+
+    void TearDown() override
+    {
+        if (HasFailure())
+            std::cerr << "JACK server " << jack.name() << (jack.isRunning() ? " (running)" : " (stopped)") << ":\n"
+                      << jack.log() << "\n";
+    }
+
+    // The open line for the server's "system" device. JACK shows a new connection from the next
+    // cycle on, so a loaded server may count the outputs only a moment after the line was
+    // written (outs=0 or 1); the status then catches up.
+    void expectOkLine()
+    {
+        const juce::String line = audioLines();
+        const auto start = juce::String(jackOkLine).dropLastCharacters(1);
+        EXPECT_TRUE(line.startsWith(start) && line.length() == start.length() + 1
+                    && juce::String("012").containsChar(line.getLastCharacter()))
+            << line;
+        EXPECT_TRUE(mvs::test::pumpMessagesUntil([&] { return host.getStatus().activeOutputs == 2; }));
+    }
+
+    // The "MVS audio: " lines logged so far, one per line.
+    std::string audioLines() const { return log.linesStartingWith("MVS audio: ").joinIntoString("\n").toStdString(); }
+
+    juce::String stored() const
+    {
+        mvs::AppSettings onDisk(folder.child("settings.json"));
+        return onDisk.getValue(AudioDeviceHost::deviceStateKey, "").toString();
+    }
+
+    void storeState(const juce::String& state)
+    {
+        settings.setValue(AudioDeviceHost::deviceStateKey, state);
+        settings.save();
+    }
+
+    mvs::test::JackDummyServer jack;
+    mvs::test::ScopedEnvironmentVariable server { "JACK_DEFAULT_SERVER", jack.name() };
+    mvs::test::TempFolder folder;
+    mvs::test::LogCapture log;
+    mvs::PlayerProcessor processor;
+    mvs::AppSettings settings { folder.child("settings.json") };
+    int deviceChanges = 0;
+    AudioDeviceHost host { processor, settings };
+};
+
+TEST_F(AudioDeviceHostOnJack, FirstStartOpensTheDefaultDeviceAndPlaysANoteFromMidi)
+{
+    processor.engine.setLayerInstrument(
+        0, mvs::test::makeInstrument({ mvs::test::makeSineSample(96000, 109.0, 12000.0) }, { mvs::test::makeRegion() }));
+
+    ASSERT_EQ(host.open(), "");
+    expectOkLine();
+
+    const auto status = host.getStatus();
+    EXPECT_EQ(status.deviceName, "system");
+    EXPECT_EQ(status.sampleRate, 48000.0);
+    EXPECT_EQ(status.bufferSize, 256);
+    EXPECT_EQ(status.activeOutputs, 2);
+    EXPECT_TRUE(status.isPlaying);
+    EXPECT_FALSE(status.isUsb);
+    EXPECT_GE(status.cpu, 0.0);
+    EXPECT_LE(status.cpu, 1.0);
+    EXPECT_GE(status.xruns, 0);
+    EXPECT_TRUE(host.getOutputDeviceNames().contains("system"));
+
+    mvs::test::JackRecorder recorder(jack.name());
+    ASSERT_TRUE(recorder.connectFrom("^JUCEJack[^:]*:out_")) << recorder.error();
+    recorder.reset();
+    ASSERT_TRUE(mvs::test::pumpMessagesUntil([&] { return recorder.framesHeard() >= 48000 / 4; }));
+    EXPECT_EQ(recorder.peak(), 0.0f) << "silent before the note";
+
+    // Through the MIDI manager's routine into the player's collector, as a keyboard's note.
+    auto note = juce::MidiMessage::noteOn(1, 69, (juce::uint8) 100);
+    note.setTimeStamp(juce::Time::getMillisecondCounterHiRes() * 0.001);
+    host.midiManager->routeIncomingMessage(nullptr, note);
+    ASSERT_TRUE(mvs::test::pumpMessagesUntil([&] { return recorder.peak() > 0.01f; })) << recorder.peak();
+    recorder.reset();
+    ASSERT_TRUE(mvs::test::pumpMessagesUntil([&] { return recorder.framesHeard() >= 48000 / 2; }));
+
+    EXPECT_GT(recorder.peak(), 0.01f) << "still sounding while held";
+    EXPECT_LT(recorder.peak(), mvs::test::JackRecorder::clipLevel);
+    EXPECT_EQ(recorder.clippedSamples(), 0);
+    EXPECT_EQ(processor.engine.getMasterBus().clipped.exchange(0), 0);
+    EXPECT_NE(processor.engine.heldNotes[69].load(), 0);
+    EXPECT_EQ(host.getStatus().isPlaying, true);
+}
+
+TEST_F(AudioDeviceHostOnJack, ASavedStateReopensItsDeviceAndAChosenSetupIsSavedAsOneLine)
+{
+    storeState("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<DEVICESETUP deviceType=\"JACK\" "
+               "audioOutputDeviceName=\"system\" audioInputDeviceName=\"\"/>");
+    ASSERT_EQ(host.open(), "");
+    expectOkLine();
+
+    // What the settings panel's selector does when the user picks the outputs.
+    auto setup = host.deviceManager.getAudioDeviceSetup();
+    setup.useDefaultOutputChannels = false;
+    setup.outputChannels.clear();
+    setup.outputChannels.setRange(0, 2, true);
+    ASSERT_EQ(host.deviceManager.setAudioDeviceSetup(setup, true), "");
+
+    ASSERT_TRUE(mvs::test::pumpMessagesUntil([&] { return deviceChanges > 0 && stored().contains("audioDeviceOutChans"); }))
+        << stored();
+    const auto saved = stored();
+    EXPECT_TRUE(saved.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
+    EXPECT_FALSE(saved.containsAnyOf("\r\n")) << "one line: " << saved;
+    const auto parsed = juce::XmlDocument::parse(saved);
+    ASSERT_NE(parsed, nullptr);
+    EXPECT_EQ(parsed->getStringAttribute("deviceType"), "JACK");
+    EXPECT_EQ(parsed->getStringAttribute("audioOutputDeviceName"), "system");
+    EXPECT_EQ(parsed->getDoubleAttribute("audioDeviceRate"), 48000.0);
+    EXPECT_TRUE(parsed->hasAttribute("audioDeviceOutChans")) << "the chosen outputs";
+    EXPECT_EQ(host.getStatus().activeOutputs, 2);
+}
+
+TEST_F(AudioDeviceHostOnJack, AStateNamingAVanishedDeviceOpensTheDefaultAndKeepsTheChoice)
+{
+    const juce::String gone = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<DEVICESETUP deviceType=\"JACK\" "
+                              "audioOutputDeviceName=\"USB Gone\" audioInputDeviceName=\"\"/>";
+    storeState(gone);
+    EXPECT_EQ(host.open(), "");
+    expectOkLine();
+    EXPECT_EQ(host.getStatus().deviceName, "system");
+
+    // The next change message saves the framework's record, which still names the chosen
+    // device, so the next start tries it first again.
+    host.deviceManager.sendChangeMessage();
+    ASSERT_TRUE(mvs::test::pumpMessagesUntil([&] { return deviceChanges > 0; }));
+    const auto saved = stored();
+    EXPECT_FALSE(saved.containsAnyOf("\r\n")) << "one line: " << saved;
+    const auto parsed = juce::XmlDocument::parse(saved);
+    ASSERT_NE(parsed, nullptr) << saved;
+    EXPECT_EQ(parsed->getStringAttribute("audioOutputDeviceName"), "USB Gone");
+}
+
+TEST_F(AudioDeviceHostOnJack, AMalformedStateOpensTheDefault)
+{
+    storeState("<DEVICESETUP deviceType=\"JACK\" audioOutputDeviceName=");
+    EXPECT_EQ(host.open(), "");
+    expectOkLine();
+    EXPECT_TRUE(host.getStatus().isPlaying);
+}
+
+TEST_F(AudioDeviceHostOnJack, RescanLeavesTheOpenDeviceAloneAndNotifies)
+{
+    ASSERT_EQ(host.open(), "");
+    auto* device = host.deviceManager.getCurrentAudioDevice();
+    mvs::test::pumpMessagesFor(50);
+    deviceChanges = 0;
+
+    host.rescanAndReopen();
+    EXPECT_GE(deviceChanges, 1);
+    EXPECT_EQ(host.deviceManager.getCurrentAudioDevice(), device);
+    EXPECT_TRUE(host.getStatus().isPlaying);
+}
+
+TEST_F(AudioDeviceHostOnJack, AStoppedServerGivesTheStoppedLine)
+{
+    jack.stop();
+    EXPECT_EQ(host.open(), "");
+    EXPECT_EQ(audioLines(), "MVS audio: PARADO device= sr=0 buffer=0 outs=0");
+    EXPECT_FALSE(host.getStatus().isPlaying);
+}
+} // namespace
