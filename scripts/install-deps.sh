@@ -20,10 +20,12 @@ test_packages=(
 )
 
 # What a build of the benchmarks alone needs (-DMVS_BUILD_TESTS=OFF) and the fonts they read;
-# only the benchmarks read the 148 MB FluidR3_GM, tests never need it.
+# only the benchmarks read the 148 MB FluidR3_GM, tests never need it. fluidsynth is the
+# reference player that bench/against-fluidsynth.py measures the engine against.
 bench_packages=(
   libbenchmark-dev
   fluid-soundfont-gm timgm6mb-soundfont
+  fluidsynth python3
 )
 
 wanted=("${build_packages[@]}")
