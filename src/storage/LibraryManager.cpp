@@ -6,6 +6,10 @@
 #include "files/PathUtils.h"
 #include "files/JsonReader.h"
 
+#include <algorithm>
+#include <array>
+#include <set>
+
 namespace mvs
 {
 namespace
@@ -134,12 +138,64 @@ bool LibraryManager::save() const
     return writeFileAtomically(libraryFile, JsonWriter::toMultiLine(holder));
 }
 
+namespace
+{
+const juce::String& accentedLetters()
+{
+    static const juce::String from = juce::String::fromUTF8("áàãâäéèêëíìîïóòõôöúùûüçÁÀÃÂÄÉÈÊËÍÌÎÏÓÒÕÔÖÚÙÛÜÇ");
+    return from;
+}
+
+const juce::String& plainLetters()
+{
+    static const juce::String to = "aaaaaeeeeiiiiooooouuuucAAAAAEEEEIIIIOOOOOUUUUC";
+    return to;
+}
+
+// foldAccents for one character: the accented letters (all within U+00C0..U+00FF) become
+// plain ones, then lower case.
+juce::juce_wchar foldCharacter(juce::juce_wchar c)
+{
+    if (c < 128)
+        return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c;
+    static const auto plainOf = []
+    {
+        std::array<juce::juce_wchar, 64> table {};
+        for (int i = 0; i < 64; ++i)
+            table[static_cast<size_t>(i)] = static_cast<juce::juce_wchar>(0xC0 + i);
+        for (int i = 0; i < accentedLetters().length(); ++i)
+            table[static_cast<size_t>(accentedLetters()[i] - 0xC0)] = plainLetters()[i];
+        return table;
+    }();
+    if (c >= 0xC0 && c <= 0xFF)
+        c = plainOf[static_cast<size_t>(c - 0xC0)];
+    return juce::CharacterFunctions::toLowerCase(c);
+}
+
+// Whether foldAccents(text) contains the folded needle (not empty, no white space at either
+// end, so trimming the text cannot change the answer), without building any string: a search
+// folds the names of thousands of entries and their presets at every keystroke.
+bool foldedTextContains(const juce::String& text, const std::vector<juce::juce_wchar>& needle)
+{
+    const auto first = needle.front();
+    for (auto p = text.getCharPointer(); !p.isEmpty();)
+    {
+        if (foldCharacter(p.getAndAdvance()) != first)
+            continue;
+        auto rest = p;
+        size_t matched = 1;
+        while (matched < needle.size() && !rest.isEmpty() && foldCharacter(rest.getAndAdvance()) == needle[matched])
+            ++matched;
+        if (matched == needle.size())
+            return true;
+    }
+    return false;
+}
+} // namespace
+
 juce::String LibraryManager::foldAccents(const juce::String& text)
 {
-    static const juce::String from = juce::String::fromUTF8(
-        "áàãâäéèêëíìîïóòõôöúùûüçÁÀÃÂÄÉÈÊËÍÌÎÏÓÒÕÔÖÚÙÛÜÇ");
-    static const juce::String to = "aaaaaeeeeiiiiooooouuuucAAAAAEEEEIIIIOOOOOUUUUC";
-    return text.replaceCharacters(from, to).toLowerCase().trim();
+    return text.replaceCharacters(accentedLetters(), plainLetters()).toLowerCase().trim();
 }
 
 bool LibraryManager::isInFolder(const LibraryEntry& entry, const juce::String& folder)
@@ -150,16 +206,20 @@ bool LibraryManager::isInFolder(const LibraryEntry& entry, const juce::String& f
 std::vector<const LibraryEntry*> LibraryManager::search(const juce::String& query, const juce::String& folder) const
 {
     const auto folded = foldAccents(query);
+    std::vector<juce::juce_wchar> needle;
+    for (auto p = folded.getCharPointer(); !p.isEmpty();)
+        needle.push_back(p.getAndAdvance());
+    const auto matches = [&needle](const juce::String& text) { return foldedTextContains(text, needle); };
+
     std::vector<const LibraryEntry*> result;
     for (const auto& e : entries)
     {
         if (!isInFolder(e, folder))
             continue;
-        bool matches = folded.isEmpty() || foldAccents(e.name).contains(folded)
-                       || foldAccents(e.file.fileName).contains(folded);
-        for (size_t i = 0; !matches && i < e.instruments.size(); ++i)
-            matches = foldAccents(e.instruments[i].name).contains(folded);
-        if (matches)
+        bool found = needle.empty() || matches(e.name) || matches(e.file.fileName);
+        for (size_t i = 0; !found && i < e.instruments.size(); ++i)
+            found = matches(e.instruments[i].name);
+        if (found)
             result.push_back(&e);
     }
     return result;
@@ -167,10 +227,15 @@ std::vector<const LibraryEntry*> LibraryManager::search(const juce::String& quer
 
 juce::StringArray LibraryManager::folderNames() const
 {
-    juce::StringArray result;
+    // Thousands of entries share a few folders: each distinct folder is split into its levels once.
+    std::set<juce::String> distinct;
     for (const auto& e : entries)
+        if (e.folder.isNotEmpty())
+            distinct.insert(e.folder);
+
+    juce::StringArray result;
+    for (auto text : distinct)
     {
-        auto text = e.folder;
         while (text.isNotEmpty())
         {
             result.addIfNotAlreadyThere(text);

@@ -161,6 +161,51 @@ TEST(LibraryManager, SearchFoldsAccentsAndRespectsFolders)
     EXPECT_TRUE(ids(lib.search("zzz", {})).isEmpty());
 }
 
+// The search folds texts one character at a time instead of building folded copies; whatever
+// the texts, it must find exactly what comparing the folded copies finds.
+TEST(LibraryManager, SearchFindsExactlyWhatTheFoldedTextsContain)
+{
+    test::TempFolder dir;
+    LibraryManager lib(dir.child("none.json"));
+    const auto alphabet = juce::String::fromUTF8("aAeEcCxXáÁàãÂäéÉêÍìóÕöúÙüçÇñÑßΩω -._9");
+    juce::Random random(4711);
+    const auto randomText = [&](int maxLength) {
+        juce::String text;
+        const int length = random.nextInt(maxLength + 1);
+        for (int i = 0; i < length; ++i)
+            text += juce::String::charToString(alphabet[random.nextInt(alphabet.length())]);
+        return text;
+    };
+    for (int i = 0; i < 300; ++i)
+    {
+        auto e = makeEntry(juce::String(i), randomText(12));
+        e.file.fileName = randomText(10);
+        for (int k = random.nextInt(4); --k >= 0;)
+            e.instruments.push_back({ k, 0, k, randomText(8) });
+        lib.entries.push_back(e);
+    }
+
+    for (int q = 0; q < 400; ++q)
+    {
+        const auto query = randomText(3);
+        const auto folded = LibraryManager::foldAccents(query);
+        juce::StringArray expected;
+        for (const auto& e : lib.entries)
+        {
+            bool found = folded.isEmpty() || LibraryManager::foldAccents(e.name).contains(folded)
+                         || LibraryManager::foldAccents(e.file.fileName).contains(folded);
+            for (const auto& info : e.instruments)
+                found = found || LibraryManager::foldAccents(info.name).contains(folded);
+            if (found)
+                expected.add(e.id);
+        }
+        juce::StringArray actual;
+        for (const auto* e : lib.search(query, {}))
+            actual.add(e->id);
+        ASSERT_EQ(actual, expected) << "query \"" << query << "\"";
+    }
+}
+
 TEST(LibraryManager, FolderNamesAndRemoval)
 {
     test::TempFolder dir;
