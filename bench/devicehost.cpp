@@ -5,12 +5,15 @@
 // queueing of the same message in the same run ("vs_collector").
 //
 // BM_JackGig: a real JACK server (dummy driver, 48 kHz, 256-sample periods, paced like a sound
-// card) plays the real processor through the device host for MVS_BENCH_JACK_SECONDS (default
+// card) plays the real processor through the device host for MVS_BENCH_SECONDS (default
 // 60) with a gig load: four layers of 40 voices each with reverb, delay and chorus sends, the
-// master limiter on. Reported: "xruns" (the device manager's count: the server's plus the
-// callbacks that overran their period; the goal is 0), the callback's share of each period
+// master limiter on. Reported: "xruns" (the device manager's count, the goal is 0: the server's
+// own, "xruns_server", plus the callbacks that overran their period, "xruns_overrun"; the
+// server runs without real-time priority here, so a busy machine makes it miss cycles whatever
+// the callback costs), the callback's share of each period
 // ("cpu_mean_percent", "cpu_max_percent", the device manager's figure sampled every 100 ms) and
 // "vs_idle", the mean share over that of BM_JackIdle (the same host with no note, 10 s).
+#include "BenchRunner.h"
 #include "files/AppSettings.h"
 #include "session/PlayerProcessor.h"
 #include "standalone/AudioDeviceHost.h"
@@ -39,8 +42,9 @@ struct TempFolder
 
 void initialiseJuce()
 {
-    // The benchmark's thread is the message thread; nothing here needs the loop pumped.
-    static juce::ScopedJuceInitialiser_GUI juce;
+    // The benchmark runner holds the framework for the whole run; the benchmark's thread is the
+    // message thread, and nothing here needs the loop pumped.
+    jassert(juce::MessageManager::getInstanceWithoutCreating() != nullptr);
 }
 
 juce::MidiMessage stamped(juce::MidiMessage message)
@@ -188,7 +192,12 @@ void runJack(benchmark::State& state, int seconds, bool gig)
         for (int n = 0; n < 40; ++n)
             host.midiManager->routeIncomingMessage(nullptr, stamped(juce::MidiMessage::noteOn(1, 36 + n, (juce::uint8) 100)));
     juce::Thread::sleep(500); // attacks settled, effects running
+    const auto serverXruns = [&host] {
+        auto* device = host.deviceManager.getCurrentAudioDevice();
+        return device != nullptr ? std::max(0, device->getXRunCount()) : 0;
+    };
     const int xrunsBefore = host.getStatus().xruns;
+    const int serverXrunsBefore = serverXruns();
 
     int voices = 0;
     for (int l = 0; l < mvs::AudioEngine::numLayers; ++l)
@@ -211,6 +220,10 @@ void runJack(benchmark::State& state, int seconds, bool gig)
     const auto status = host.getStatus();
     const double meanShare = samples > 0 ? cpuSum / samples : 0.0;
     state.counters["xruns"] = status.xruns - xrunsBefore;
+    // Of those, the server's own (a cycle the server could not schedule in time) ...
+    state.counters["xruns_server"] = serverXruns() - serverXrunsBefore;
+    // ... and the callbacks that took longer than their period.
+    state.counters["xruns_overrun"] = (status.xruns - xrunsBefore) - (serverXruns() - serverXrunsBefore);
     state.counters["cpu_mean_percent"] = 100.0 * meanShare;
     state.counters["cpu_max_percent"] = 100.0 * cpuMax;
     state.counters["voices"] = voices;
@@ -223,8 +236,7 @@ void runJack(benchmark::State& state, int seconds, bool gig)
 
 int jackSeconds()
 {
-    const char* text = std::getenv("MVS_BENCH_JACK_SECONDS");
-    return text != nullptr && std::atoi(text) > 0 ? std::atoi(text) : 60;
+    return mvs::bench::fixedRunSeconds(60);
 }
 
 void BM_JackIdle(benchmark::State& state) { runJack(state, std::min(10, jackSeconds()), false); }

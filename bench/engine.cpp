@@ -18,10 +18,11 @@ constexpr double rate = 48000.0;
 constexpr int block = 256;
 double idleSecondsPerBlock = 0.0;
 
-// The engine's timers need a message manager, even if no message loop runs here.
+// The engine's timers need a message manager, even if no message loop runs here: the
+// benchmarks' main holds the framework (support/BenchRunner.h).
 void ensureJuce()
 {
-    static juce::ScopedJuceInitialiser_GUI juce;
+    jassert(juce::MessageManager::getInstanceWithoutCreating() != nullptr);
 }
 
 // A one-second looping 16-bit sine on every key; `regions` regions per note, so that

@@ -1,34 +1,41 @@
 // Request-to-delivery time of the instrument loader: a cached instrument and a preset of a
-// mapped SoundFont, each against a bare posted call measured in the same run.
+// mapped SoundFont, each against a bare posted call measured in the same run. Every figure is
+// a round trip from the benchmark thread through the message thread and back.
 #include "formats/InstrumentLoader.h"
 
+#include "BenchRunner.h"
 #include "formats/LoadPipeline.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
-#include <atomic>
+#include <functional>
+#include <memory>
 
 namespace
 {
-juce::MessageManager& messageThread()
-{
-    // The first benchmark to run makes the benchmark's thread the message thread.
-    static juce::ScopedJuceInitialiser_GUI juce;
-    static auto* manager = juce::MessageManager::getInstance();
-    return *manager;
-}
-
 class SilentLogger : public juce::Logger
 {
     void logMessage(const juce::String&) override {}
 };
 
-void pumpUntil(const bool& done)
+// The benchmarks run on a thread of their own while the main thread dispatches messages
+// (main below). Runs work on the message thread, handing it the function that ends the wait,
+// and waits for that function to be called there.
+void onMessageThread(const std::function<void(const std::function<void()>& finish)>& work)
 {
-    auto& manager = messageThread();
-    while (!done)
-        manager.runDispatchLoopUntil(0);
+    juce::WaitableEvent finished;
+    const std::function<void()> finish = [&finished] { finished.signal(); };
+    juce::MessageManager::callAsync([&work, &finish] { work(finish); });
+    finished.wait();
+}
+
+void onMessageThread(const std::function<void()>& work)
+{
+    onMessageThread([&work](const std::function<void()>& finish) {
+        work();
+        finish();
+    });
 }
 
 double postedCallMicroseconds()
@@ -37,11 +44,7 @@ double postedCallMicroseconds()
         constexpr int rounds = 2000;
         const double start = juce::Time::getMillisecondCounterHiRes();
         for (int i = 0; i < rounds; ++i)
-        {
-            bool done = false;
-            juce::MessageManager::callAsync([&done] { done = true; });
-            pumpUntil(done);
-        }
+            onMessageThread([] {});
         return (juce::Time::getMillisecondCounterHiRes() - start) * 1000.0 / rounds;
     }();
     return measured;
@@ -56,47 +59,43 @@ void reportAgainstBaseline(benchmark::State& state, double totalMs)
 
 void BM_PostedCall(benchmark::State& state)
 {
-    messageThread();
     for (auto _ : state)
-    {
-        bool done = false;
-        juce::MessageManager::callAsync([&done] { done = true; });
-        pumpUntil(done);
-    }
+        onMessageThread([] {});
 }
 BENCHMARK(BM_PostedCall);
 
 void BM_CachedInstrumentDelivery(benchmark::State& state)
 {
-    messageThread();
     SilentLogger silent;
     juce::Logger::setCurrentLogger(&silent);
 
     const auto file = juce::File::createTempFile(".sf2");
     file.replaceWithText("stand-in");
-    mvs::InstrumentLoader loader(std::int64_t{512} << 20, [](const mvs::LoadRequest& request) {
-        mvs::LoadResult result(request);
-        result.instrument = std::make_shared<mvs::Instrument>();
-        result.instrument->samples.emplace_back();
-        result.instrument->samples.back().frames = 1 << 20;
-        result.instrument->samples.back().channels = 1;
-        return result;
+    std::unique_ptr<mvs::InstrumentLoader> loader; // made, used and destroyed on the message thread
+    onMessageThread([&loader] {
+        loader = std::make_unique<mvs::InstrumentLoader>(std::int64_t{512} << 20, [](const mvs::LoadRequest& request) {
+            mvs::LoadResult result(request);
+            result.instrument = std::make_shared<mvs::Instrument>();
+            result.instrument->samples.emplace_back();
+            result.instrument->samples.back().frames = 1 << 20;
+            result.instrument->samples.back().channels = 1;
+            return result;
+        });
     });
     mvs::LoadRequest request;
     request.file = mvs::FileReference(file);
+    const auto loadOnce = [&] {
+        onMessageThread([&](const std::function<void()>& finish) {
+            loader->load(request, [finish](const mvs::LoadResult&) { finish(); });
+        });
+    };
 
-    bool first = false;
-    loader.load(request, [&first](const mvs::LoadResult&) { first = true; });
-    pumpUntil(first);
-
+    loadOnce(); // fills the cache
     const double start = juce::Time::getMillisecondCounterHiRes();
     for (auto _ : state)
-    {
-        bool done = false;
-        loader.load(request, [&done](const mvs::LoadResult&) { done = true; });
-        pumpUntil(done);
-    }
+        loadOnce();
     reportAgainstBaseline(state, juce::Time::getMillisecondCounterHiRes() - start);
+    onMessageThread([&loader] { loader.reset(); });
     juce::Logger::setCurrentLogger(nullptr);
     file.deleteFile();
 }
@@ -104,13 +103,16 @@ BENCHMARK(BM_CachedInstrumentDelivery);
 
 void BM_MappedSoundFontPresetDelivery(benchmark::State& state)
 {
-    messageThread();
     SilentLogger silent;
     juce::Logger::setCurrentLogger(&silent);
 
     const juce::File soundFont("/usr/share/sounds/sf2/TimGM6mb.sf2");
     // A budget of 0 caches nothing, so every request reads the file.
-    mvs::InstrumentLoader loader(0, [](const mvs::LoadRequest& request) { return mvs::loadInstrument(request); });
+    std::unique_ptr<mvs::InstrumentLoader> loader; // made, used and destroyed on the message thread
+    onMessageThread([&loader] {
+        loader = std::make_unique<mvs::InstrumentLoader>(
+            0, [](const mvs::LoadRequest& request) { return mvs::loadInstrument(request); });
+    });
     mvs::LoadRequest request;
     request.file = mvs::FileReference(soundFont);
 
@@ -121,17 +123,23 @@ void BM_MappedSoundFontPresetDelivery(benchmark::State& state)
     {
         request.presetIndex = preset;
         preset = (preset + 1) % 128;
-        bool done = false;
-        loader.load(request, [&](const mvs::LoadResult& result) {
-            failed = failed || result.code != mvs::LoadError::ok || result.instrument->mappedFile == nullptr;
-            done = true;
+        onMessageThread([&](const std::function<void()>& finish) {
+            loader->load(request, [&failed, finish](const mvs::LoadResult& result) {
+                failed = failed || result.code != mvs::LoadError::ok || result.instrument->mappedFile == nullptr;
+                finish();
+            });
         });
-        pumpUntil(done);
     }
     reportAgainstBaseline(state, juce::Time::getMillisecondCounterHiRes() - start);
+    onMessageThread([&loader] { loader.reset(); });
     if (failed)
         state.SkipWithError("TimGM6mb.sf2 did not load as a mapped instrument");
     juce::Logger::setCurrentLogger(nullptr);
 }
 BENCHMARK(BM_MappedSoundFontPresetDelivery)->Unit(benchmark::kMillisecond);
 } // namespace
+
+int main(int argc, char** argv)
+{
+    return mvs::bench::runBenchmarks(argc, argv, true);
+}

@@ -15,8 +15,9 @@ constexpr int block = 256;
 
 void initialiseJuce()
 {
-    // The engine's timers need a message manager; nothing here pumps it.
-    static juce::ScopedJuceInitialiser_GUI juce;
+    // The engine's timers need a message manager; nothing here pumps it. The benchmarks'
+    // main holds the framework (support/BenchRunner.h).
+    jassert(juce::MessageManager::getInstanceWithoutCreating() != nullptr);
 }
 
 // A looped sine, so held notes sound for as long as the benchmark runs.

@@ -3,6 +3,8 @@
 // scripts/install-deps.sh --with-bench. Run with the file in the page cache.
 #include "formats/Sf2File.h"
 
+#include "BenchRunner.h"
+
 #include <benchmark/benchmark.h>
 #include <juce_core/juce_core.h>
 
@@ -91,9 +93,8 @@ BENCHMARK(ReadEverySampleIntoMemory)->Unit(benchmark::kMillisecond)->MinTime(1.0
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    if (const int rc = mvs::bench::runBenchmarks(argc, argv); rc != 0)
+        return rc;
     if (meanSeconds.count("mapped") != 0 && meanSeconds.count("copyAll") != 0)
         std::printf("ratio mapped open+build / read of every sample: %.4f (%.3f ms vs %.3f ms)\n",
                     meanSeconds["mapped"] / meanSeconds["copyAll"], meanSeconds["mapped"] * 1e3, meanSeconds["copyAll"] * 1e3);

@@ -16,9 +16,10 @@ namespace
 {
 thread_local long allocations = 0;
 
+// The benchmarks' main holds the framework (support/BenchRunner.h).
 void initialiseJuce()
 {
-    static juce::ScopedJuceInitialiser_GUI juce;
+    jassert(juce::MessageManager::getInstanceWithoutCreating() != nullptr);
 }
 
 struct MeterSize

@@ -18,6 +18,8 @@
 #include "ui/screen/MasterStripComponent.h"
 #include "ui/screen/MixerStripComponent.h"
 
+#include "BenchRunner.h"
+
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -73,7 +75,6 @@ void tolerateXErrors()
 
 void initialiseJuce()
 {
-    static juce::ScopedJuceInitialiser_GUI juce;
     static const bool tolerant = (tolerateXErrors(), true);
     juce::ignoreUnused(tolerant);
 }
@@ -275,7 +276,7 @@ void BM_RowsStripsAndMasterTimers(benchmark::State& state)
     Session session;
     std::unique_ptr<Window> rowWindow, stripWindow;
     std::unique_ptr<Views> views;
-    const int seconds = static_cast<int>(state.range(0));
+    const int seconds = mvs::bench::fixedRunSeconds(static_cast<int>(state.range(0)));
     const auto show = [&views](bool rows, bool strips)
     {
         for (auto& row : views->rows)
@@ -389,7 +390,7 @@ void BM_PaintAllocations_MasterStrip(benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK(BM_RowsStripsAndMasterTimers)->Arg(5)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_RowsStripsAndMasterTimers)->Arg(10)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_PaintAllocations_LayerRow)->ArgName("underMeterOnly")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PaintAllocations_MixerStrip)->ArgName("underMeterOnly")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PaintAllocations_Master)->ArgName("underMeterOnly")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);

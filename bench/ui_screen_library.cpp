@@ -85,12 +85,14 @@ void BM_TypingInSearchField(benchmark::State& state)
         juce::Image image(juce::Image::RGB, 952, 520, false);
         const auto texts = keystrokes();
 
-        // The baseline: the library's search alone over the same keystrokes.
+        // The baseline: the library's search alone over the same keystrokes, five times.
+        constexpr int baselineRounds = 5;
         const auto start = juce::Time::getHighResolutionTicks();
-        for (const auto& text : texts)
-            benchmark::DoNotOptimize(library.search(text, {}).size());
+        for (int round = 0; round < baselineRounds; ++round)
+            for (const auto& text : texts)
+                benchmark::DoNotOptimize(library.search(text, {}).size());
         const double searchMs = juce::Time::highResolutionTicksToSeconds(juce::Time::getHighResolutionTicks() - start)
-                                * 1000.0 / texts.size();
+                                * 1000.0 / (baselineRounds * texts.size());
 
         int step = 0;
         juce::int64 loopTicks = 0;

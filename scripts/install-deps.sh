@@ -16,11 +16,16 @@ test_packages=(
   clang-14 libclang-rt-14-dev
   xvfb xauth xdotool x11-utils jackd2 lame
   timgm6mb-soundfont fluid-soundfont-gs fluidr3mono-gm-soundfont
+  ardour
 )
 
-# Only the benchmarks read this 148 MB font; tests never need it.
+# What a build of the benchmarks alone needs (-DMVS_BUILD_TESTS=OFF) and the fonts they read;
+# only the benchmarks read the 148 MB FluidR3_GM, tests never need it. fluidsynth is the
+# reference player that bench/against-fluidsynth.py measures the engine against.
 bench_packages=(
-  fluid-soundfont-gm
+  libbenchmark-dev
+  fluid-soundfont-gm timgm6mb-soundfont
+  fluidsynth python3
 )
 
 wanted=("${build_packages[@]}")
@@ -43,8 +48,16 @@ if [ ${#missing[@]} -eq 0 ]; then
   exit 0
 fi
 
+# Installing needs root: run as root, or as a user who may use sudo.
 SUDO=""
-if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo >/dev/null 2>&1; then
+    echo "install-deps: missing packages: ${missing[*]}" >&2
+    echo "install-deps: installing them needs root; run this script as root (sudo is not installed)" >&2
+    exit 1
+  fi
+  SUDO="sudo"
+fi
 export DEBIAN_FRONTEND=noninteractive
 # jackd2 asks about real-time priority during install; answer it up front.
 echo "jackd2 jackd/tweak_rt_limits boolean false" | $SUDO debconf-set-selections 2>/dev/null || true

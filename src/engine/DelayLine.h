@@ -39,6 +39,52 @@ public:
     int size() const noexcept { return static_cast<int>(buffer.size()); }
     int getWriteIndex() const noexcept { return writeIndex; }
 
+    // Block access for callers that run one stage over many samples: the index that
+    // read(delay) would read after `ahead` more pushes (|ahead - delay| below size), the
+    // raw buffer, and pushes of a whole block.
+    inline int indexAt(int delay, int ahead) const noexcept
+    {
+        int index = writeIndex + ahead - delay;
+        if (index < 0)
+            index += size();
+        else if (index >= size())
+            index -= size();
+        return index;
+    }
+    float* data() noexcept { return buffer.data(); }
+    // Moves the write index as n pushes would, for a caller that wrote the samples itself.
+    inline void skip(int n) noexcept
+    {
+        writeIndex += n;
+        while (writeIndex >= size())
+            writeIndex -= size();
+    }
+    const float* data() const noexcept { return buffer.data(); }
+    // n pushes of x[0..n), in at most two straight runs.
+    inline void push(const float* x, int n) noexcept
+    {
+        const int first = std::min(n, size() - writeIndex);
+        std::copy(x, x + first, buffer.data() + writeIndex);
+        std::copy(x + first, x + n, buffer.data());
+        skip(n);
+    }
+
+    // visit(i, value) for i < n with the values read(delay) returns after ahead + i more
+    // pushes (ahead + i < delay for every i, or a place the caller has written already):
+    // two straight runs around the wrap, which the compiler can vectorise.
+    template <typename Visit>
+    inline void forEachRead(int delay, int ahead, int n, Visit&& visit) const noexcept
+    {
+        const int start = indexAt(delay, ahead);
+        const int first = std::min(n, size() - start);
+        const float* from = buffer.data() + start;
+        for (int i = 0; i < first; ++i)
+            visit(i, from[i]);
+        const float* wrapped = buffer.data();
+        for (int i = first; i < n; ++i)
+            visit(i, wrapped[i - first]);
+    }
+
 private:
     std::vector<float> buffer = std::vector<float>(1, 0.0f);
     int writeIndex = 0;

@@ -1,5 +1,7 @@
 #include "engine/Instrument.h"
 
+#include "files/Utf8.h"
+
 #include <algorithm>
 #include <sys/mman.h>
 
@@ -115,40 +117,6 @@ void Instrument::finalizeRegions()
     regions = std::move(kept);
 }
 
-namespace
-{
-// Strict UTF-8 check: no stray continuation, no truncated sequence, no overlong form,
-// no surrogate, nothing above U+10FFFF.
-bool isWellFormedUtf8(const std::uint8_t* s, int n)
-{
-    int i = 0;
-    while (i < n)
-    {
-        const std::uint8_t c = s[i];
-        if (c < 0x80) { ++i; continue; }
-        int extra = 0;
-        std::uint32_t cp = 0, minimum = 0;
-        if ((c & 0xE0) == 0xC0) { extra = 1; cp = c & 0x1Fu; minimum = 0x80; }
-        else if ((c & 0xF0) == 0xE0) { extra = 2; cp = c & 0x0Fu; minimum = 0x800; }
-        else if ((c & 0xF8) == 0xF0) { extra = 3; cp = c & 0x07u; minimum = 0x10000; }
-        else return false;
-        if (i + extra >= n)
-            return false;
-        for (int k = 1; k <= extra; ++k)
-        {
-            const std::uint8_t cc = s[i + k];
-            if ((cc & 0xC0) != 0x80)
-                return false;
-            cp = (cp << 6) | (cc & 0x3Fu);
-        }
-        if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        i += extra + 1;
-    }
-    return true;
-}
-} // namespace
-
 juce::String sf2NameToString(const void* bytes, int maximumLength)
 {
     if (bytes == nullptr || maximumLength < 1)
@@ -160,7 +128,7 @@ juce::String sf2NameToString(const void* bytes, int maximumLength)
     if (length == 0)
         return {};
 
-    if (isWellFormedUtf8(s, length))
+    if (isStrictUtf8(s, static_cast<std::size_t>(length)))
         return juce::String::fromUTF8(reinterpret_cast<const char*>(s), length);
 
     juce::String result;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "formats/PadFile.h"
+#include "engine/PadFile.h"
 
 #include <juce_core/juce_core.h>
 

@@ -53,11 +53,30 @@ private:
         numTaps
     };
 
+    // The longest block in which every line read and every tap of the block's samples
+    // refers to data written before the block or earlier in it: the stages may then run
+    // one after another over the whole block and compute exactly what sample-by-sample
+    // processing computes.
+    static constexpr int maxBlock = 64;
+
     int scaled(int referenceLength) const noexcept;
-    float allpass(Line line, float x, float k) noexcept;
-    float modulatedAllpass(Line line, float x, float modulationSamples) noexcept;
-    float delay(Line line, float x) noexcept;
-    float tap(Line line, Tap t) const noexcept { return lines[line].read(tapLength[t]); }
+    void processBlock(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int n,
+                      int predelay, double& sinL, double& cosL, double& sinR, double& cosR, double leftCos,
+                      double leftSin, double rightCos, double rightSin) noexcept;
+    // One half of the tank: modulated allpass, delay, damping, allpass, delay.
+    struct HalfLines
+    {
+        Line modulated, firstDelay, allpass, secondDelay;
+    };
+    // Over a block: input u + g x feed; fromFirstDelay holds what the first delay returns.
+    void tankHalf(const HalfLines& half, const float* u, const float* feed, const float* modulationSamples,
+                  const float* fromFirstDelay, float& dampState, float g, float dampingAmount, int n) noexcept;
+    void allpass(Line line, float* io, float k, int n) noexcept;
+    void modulatedAllpass(Line line, float* io, const float* modulationSamples, int n) noexcept;
+    void readDelayed(Line line, float* out, int n) const noexcept;
+    // The output taps of the last n samples, term by term in the order of the sum (so the
+    // result is the plain expression's): out[i] = value, or out[i] += sign x value.
+    void tap(Line line, Tap t, float* out, int n, float sign, bool first) const noexcept;
 
     double sampleRate = 44100.0;
     float scale = 1.0f;
@@ -65,6 +84,7 @@ private:
     DelayLine lines[numLines];
     int delayLength[numLines] = {};
     int tapLength[numTaps] = {};
+    int blockLimit = 1; // at most maxBlock; the predelay may lower it further
 
     float bandwidthState = 0.0f;
     float leftDampState = 0.0f, rightDampState = 0.0f;

@@ -3,44 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#include <xmmintrin.h>
-#endif
-
-// The fast renderers must equal the per-sample reference bit for bit: never fuse a
-// multiply and an add into one rounding, whatever the target machine offers.
-#if defined(__clang__)
-#pragma clang fp contract(off)
-#elif defined(__GNUC__)
-#pragma GCC optimize("fp-contract=off")
-#endif
-
 namespace mvs
 {
 namespace
 {
-constexpr int chunkSize = 64; // samples of amplitude envelope computed ahead, on the stack
-
-inline float catmullRom(float sm1, float s0, float s1, float s2, float f) noexcept
-{
-    const float c0 = s0;
-    const float c1 = (s1 - sm1) * 0.5f;
-    const float c2 = sm1 - 2.5f * s0 + 2.0f * s1 - 0.5f * s2;
-    const float c3 = 1.5f * (s0 - s1) + 0.5f * (s2 - sm1);
-    return ((c3 * f + c2) * f + c1) * f + c0;
-}
-
-// Trapezoidal state-variable low-pass, one channel.
-inline float lowPassTick(float x, float& band, float& low, float a1, float a2, float a3) noexcept
-{
-    const float d = x - low;
-    const float nb = a1 * band + a2 * d;
-    const float nl = low + a2 * band + a3 * d;
-    band = 2.0f * nb - band;
-    low = 2.0f * nl - low;
-    return nl;
-}
+// Samples computed ahead on the stack: amplitude levels and interpolated values.
+constexpr int chunkSize = 128;
 } // namespace
 
 bool Voice::start(const Instrument* newInstrument, const Region* newRegion, int newNote, int newVelocity,
@@ -122,7 +90,7 @@ void Voice::forceRelease() noexcept
 
 void Voice::kill() noexcept
 {
-    ampEnvelope.level = 0.0f;
+    ampEnvelope.level = 0.0;
     ampEnvelope.stage = Envelope::Stage::Done;
     active = false;
 }
@@ -165,7 +133,13 @@ void Voice::updateFilter(const VoiceControls& controls) noexcept
     filterActive = true;
 }
 
-void Voice::render(float* outLeft, float* outRight, int numSamples) noexcept
+void Voice::advanceFilterEnvelope(int numSamples) noexcept
+{
+    if (region != nullptr && region->filterEnvDepth != 0.0f)
+        filterEnvelope.advance(numSamples);
+}
+
+void Voice::render(float* outLeft, float* outRight, int numSamples, const VoiceKernels& kernels) noexcept
 {
     if (!active || sample == nullptr || numSamples < 1)
         return;
@@ -174,75 +148,58 @@ void Voice::render(float* outLeft, float* outRight, int numSamples) noexcept
     if (s.isFloat)
     {
         const float* left = s.floatData.data();
-        renderFloat(left, stereo ? left + s.frames : left, stereo, 1.0f, outLeft, outRight, numSamples);
+        renderFloat(left, stereo ? left + s.frames : left, stereo, 1.0f, outLeft, outRight, numSamples, kernels);
     }
     else
     {
         const std::int16_t* left = s.int16();
-        renderInt16(left, stereo ? left + s.frames : left, stereo, 1.0f / 32768.0f, outLeft, outRight, numSamples);
+        renderInt16(left, stereo ? left + s.frames : left, stereo, 1.0f / 32768.0f, outLeft, outRight, numSamples,
+                    kernels);
     }
 }
 
-void Voice::renderInt16(const std::int16_t* left, const std::int16_t* right, bool stereo, float scale,
-                        float* outLeft, float* outRight, int numSamples) noexcept
+namespace
 {
-    renderData(left, right, stereo, scale, outLeft, outRight, numSamples);
+inline void interpolateRun(const VoiceKernels& k, const std::int16_t* left, const std::int16_t* right,
+                           std::int64_t frames, double p, double inc, float* yLeft, float* yRight, int n) noexcept
+{
+    k.interpolateInt16(left, right, frames, p, inc, yLeft, yRight, n);
 }
 
-void Voice::renderFloat(const float* left, const float* right, bool stereo, float scale, float* outLeft,
-                        float* outRight, int numSamples) noexcept
+inline void interpolateRun(const VoiceKernels& k, const float* left, const float* right, std::int64_t frames,
+                           double p, double inc, float* yLeft, float* yRight, int n) noexcept
 {
-    renderData(left, right, stereo, scale, outLeft, outRight, numSamples);
+    k.interpolateFloat(left, right, frames, p, inc, yLeft, yRight, n);
 }
 
+// Asks for the cache lines of [from, to], at most 48 of them (a high note skips through
+// its data: the lines beyond would be evicted before their turn).
 template <typename T>
-void Voice::renderData(const T* left, const T* right, bool stereo, float scale, float* outLeft, float* outRight,
-                       int numSamples) noexcept
+inline void prefetchFrames(const T* from, const T* to) noexcept
 {
-    // The amplitude envelope runs a chunk ahead into a stack buffer; the filter envelope only
-    // matters at the next filter update, so it is advanced in bulk. A voice that stops inside
-    // a chunk leaves its envelopes further on than the per-sample order would, which nothing
-    // reads: a stopped voice is restarted from scratch.
-    float amp[chunkSize];
-    int done = 0;
-    while (done < numSamples)
-    {
-        const int chunk = std::min(chunkSize, numSamples - done);
-        const int audible = ampEnvelope.render(amp, chunk);
-        filterEnvelope.advance(audible);
-
-        int rendered;
-        float* l = outLeft + done;
-        float* r = outRight + done;
-        if (stereo)
-        {
-            if (looping)
-                rendered = filterActive ? renderSpan<T, true, true, true>(left, right, scale, amp, l, r, audible)
-                                        : renderSpan<T, true, true, false>(left, right, scale, amp, l, r, audible);
-            else
-                rendered = filterActive ? renderSpan<T, true, false, true>(left, right, scale, amp, l, r, audible)
-                                        : renderSpan<T, true, false, false>(left, right, scale, amp, l, r, audible);
-        }
-        else
-        {
-            if (looping)
-                rendered = filterActive ? renderSpan<T, false, true, true>(left, right, scale, amp, l, r, audible)
-                                        : renderSpan<T, false, true, false>(left, right, scale, amp, l, r, audible);
-            else
-                rendered = filterActive ? renderSpan<T, false, false, true>(left, right, scale, amp, l, r, audible)
-                                        : renderSpan<T, false, false, false>(left, right, scale, amp, l, r, audible);
-        }
-
-        if (!active)
-            return; // a one-shot ran out
-        if (audible < chunk || rendered < audible)
-        {
-            active = false; // the amplitude envelope finished
-            return;
-        }
-        done += chunk;
-    }
+#if defined(__GNUC__) || defined(__clang__)
+    constexpr std::ptrdiff_t line = 64, maxLines = 48;
+    const auto* first = reinterpret_cast<const char*>(from);
+    const auto* last = reinterpret_cast<const char*>(to);
+    if (last - first > line * maxLines)
+        last = first + line * maxLines;
+    for (const char* p = first; p < last; p += line)
+        __builtin_prefetch(p);
+    __builtin_prefetch(last);
+#else
+    (void) from;
+    (void) to;
+#endif
 }
+
+// A chunk of an unfiltered voice: levels and interpolated values.
+struct PlainRender
+{
+    alignas(32) float amp[chunkSize];
+    alignas(32) float yLeft[chunkSize];
+    alignas(32) float yRight[chunkSize];
+};
+} // namespace
 
 template <typename T>
 float Voice::fetch(const T* data, std::int64_t j) const noexcept
@@ -261,114 +218,61 @@ float Voice::fetch(const T* data, std::int64_t j) const noexcept
     return static_cast<float>(data[j]);
 }
 
-namespace
-{
-#if defined(__SSE2__)
-// Four consecutive elements as floats, converted exactly as static_cast<float> would.
-inline __m128 loadWindow(const std::int16_t* p) noexcept
-{
-    const __m128i raw = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
-    return _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(raw, raw), 16));
-}
-
-inline __m128 loadWindow(const float* p) noexcept { return _mm_loadu_ps(p); }
-
-// Catmull-Rom for four output samples at once; lane for lane the same operations in the
-// same order as catmullRom(), so every result is identical to the scalar one.
 template <typename T>
-inline __m128 catmullRom4(const T* data, const std::int64_t* index, __m128 f) noexcept
+int Voice::interpolateData(const VoiceKernels& kernels, const T* left, const T* right, float* yLeft, float* yRight,
+                           int count) noexcept
 {
-    __m128 sm1 = loadWindow(data + index[0] - 1);
-    __m128 s0 = loadWindow(data + index[1] - 1);
-    __m128 s1 = loadWindow(data + index[2] - 1);
-    __m128 s2 = loadWindow(data + index[3] - 1);
-    _MM_TRANSPOSE4_PS(sm1, s0, s1, s2);
-    const __m128 c1 = _mm_mul_ps(_mm_sub_ps(s1, sm1), _mm_set1_ps(0.5f));
-    const __m128 c2 = _mm_sub_ps(_mm_add_ps(_mm_sub_ps(sm1, _mm_mul_ps(_mm_set1_ps(2.5f), s0)),
-                                            _mm_mul_ps(_mm_set1_ps(2.0f), s1)),
-                                 _mm_mul_ps(_mm_set1_ps(0.5f), s2));
-    const __m128 c3 = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(1.5f), _mm_sub_ps(s0, s1)),
-                                 _mm_mul_ps(_mm_set1_ps(0.5f), _mm_sub_ps(s2, sm1)));
-    __m128 y = _mm_add_ps(_mm_mul_ps(c3, f), c2);
-    y = _mm_add_ps(_mm_mul_ps(y, f), c1);
-    return _mm_add_ps(_mm_mul_ps(y, f), s0);
-}
-#endif
-} // namespace
-
-template <typename T, bool Stereo, bool Looping>
-int Voice::interpolate(const T* left, const T* right, float* yLeft, float* yRight, int count) noexcept
-{
-    // Positions whose whole 4-frame window lies in [directFrom - 1, directTo + 1] need no
-    // fetch rule and take the 4-wide path.
-    const std::int64_t directFrom = startFrame + 1;
-    const std::int64_t directTo = (Looping ? loopEnd : end) - 2;
+    const bool stereo = yRight != nullptr;
+    // Positions whose window [i - 1, i + 2] lies inside [firstFrame, lastFrame] with a frame
+    // to spare on each side go to the kernels in runs; the margin absorbs any difference in
+    // rounding between the bound computed here and the positions the kernels compute.
+    const std::int64_t lastFrame = (looping ? loopEnd : end) - 1;
+    const std::int64_t directFrom = startFrame + 2;
+    const std::int64_t directTo = lastFrame - 3;
     const double wrapAt = static_cast<double>(loopEnd);
     const double stopAt = static_cast<double>(end - 1);
     const double loopLength = static_cast<double>(loopEnd - loopStart);
     const double loopBase = static_cast<double>(loopStart);
     const double inc = increment;
+    const std::int64_t frames = sample->frames; // of each channel's data
     double pos = position;
 
     int n = 0;
     while (n < count)
     {
-#if defined(__SSE2__)
-        if (n + 4 <= count)
-        {
-            // Positions advance one addition at a time, exactly as sample by sample.
-            const double p1 = pos + inc, p2 = p1 + inc, p3 = p2 + inc;
-            const std::int64_t index[4] = { static_cast<std::int64_t>(pos), static_cast<std::int64_t>(p1),
-                                            static_cast<std::int64_t>(p2), static_cast<std::int64_t>(p3) };
-            if (index[0] >= directFrom && index[3] < directTo && index[3] >= directFrom && index[0] < directTo)
-            {
-                const __m128 f = _mm_set_ps(static_cast<float>(p3 - static_cast<double>(index[3])),
-                                            static_cast<float>(p2 - static_cast<double>(index[2])),
-                                            static_cast<float>(p1 - static_cast<double>(index[1])),
-                                            static_cast<float>(pos - static_cast<double>(index[0])));
-                _mm_storeu_ps(yLeft + n, catmullRom4(left, index, f));
-                if constexpr (Stereo)
-                    _mm_storeu_ps(yRight + n, catmullRom4(right, index, f));
-                n += 4;
-                // p1..p3 lie below directTo, so only the last step can wrap or stop.
-                pos = p3 + inc;
-                if constexpr (Looping)
-                {
-                    if (pos >= wrapAt)
-                        pos = std::fmod(pos - loopBase, loopLength) + loopBase;
-                }
-                else if (pos >= stopAt)
-                {
-                    active = false;
-                    break;
-                }
-                continue;
-            }
-        }
-#endif
         const auto i = static_cast<std::int64_t>(pos);
-        const auto f = static_cast<float>(pos - static_cast<double>(i));
-        if (i >= directFrom && i < directTo)
+        if (i >= directFrom && i <= directTo)
         {
-            const T* p = left + i;
-            yLeft[n] = catmullRom(static_cast<float>(p[-1]), static_cast<float>(p[0]), static_cast<float>(p[1]),
-                                  static_cast<float>(p[2]), f);
-            if constexpr (Stereo)
-            {
-                const T* q = right + i;
-                yRight[n] = catmullRom(static_cast<float>(q[-1]), static_cast<float>(q[0]), static_cast<float>(q[1]),
-                                       static_cast<float>(q[2]), f);
-            }
+            // The run: samples k with pos + k x inc below directTo + 1, the last one checked.
+            int m = count - n;
+            const double room = (static_cast<double>(directTo + 1) - pos) / inc;
+            if (room < static_cast<double>(m))
+                m = std::max(1, static_cast<int>(std::ceil(room)));
+            while (m > 1 && static_cast<std::int64_t>(pos + static_cast<double>(m - 1) * inc) > directTo)
+                --m;
+            // Every cache line of the run requested at once: the lines arrive together
+            // rather than one miss after another inside the kernel's gathers.
+            const auto lastIndex = static_cast<std::int64_t>(pos + static_cast<double>(m - 1) * inc) + 2;
+            prefetchFrames(left + i - 1, left + lastIndex);
+            if (stereo)
+                prefetchFrames(right + i - 1, right + lastIndex);
+            interpolateRun(kernels, left, stereo ? right : nullptr, frames, pos, inc, yLeft + n,
+                           stereo ? yRight + n : nullptr, m);
+            pos += static_cast<double>(m) * inc;
+            n += m;
         }
         else
         {
+            const auto f = static_cast<float>(pos - static_cast<double>(i));
             yLeft[n] = catmullRom(fetch(left, i - 1), fetch(left, i), fetch(left, i + 1), fetch(left, i + 2), f);
-            if constexpr (Stereo)
+            if (stereo)
                 yRight[n] = catmullRom(fetch(right, i - 1), fetch(right, i), fetch(right, i + 1), fetch(right, i + 2), f);
+            pos += inc;
+            ++n;
         }
-        ++n;
-        pos += inc;
-        if constexpr (Looping)
+        // Within a run positions only rise and stay below the loop end and the last frame,
+        // so only the position after it can wrap or stop.
+        if (looping)
         {
             if (pos >= wrapAt)
                 pos = std::fmod(pos - loopBase, loopLength) + loopBase;
@@ -380,197 +284,199 @@ int Voice::interpolate(const T* left, const T* right, float* yLeft, float* yRigh
         }
     }
     position = pos;
+    if (active && count > 0)
+    {
+        // Ask now for the frames of the next two chunks: by the time this voice renders
+        // again (after the pool's other voices, or in the next block) they are in cache.
+        // Sample data of big instruments lives far outside the cache, and a miss inside
+        // the kernels stalls all eight lanes.
+        const auto from = std::max<std::int64_t>(static_cast<std::int64_t>(pos) - 1, 0);
+        const auto to = std::min<std::int64_t>(static_cast<std::int64_t>(pos + 2.0 * chunkSize * inc) + 3, frames - 1);
+        if (to > from)
+        {
+            prefetchFrames(left + from, left + to);
+            if (stereo)
+                prefetchFrames(right + from, right + to);
+        }
+    }
     return n;
 }
 
-template <typename T, bool Stereo, bool Looping, bool Filter>
-int Voice::renderSpan(const T* left, const T* right, float scale, const float* amp, float* outLeft,
-                      float* outRight, int count) noexcept
-{
-    alignas(16) float yLeft[chunkSize];
-    alignas(16) float yRight[Stereo ? chunkSize : 1];
-    const float gl = gainLeft, gr = gainRight;
-
-    if constexpr (Filter)
-    {
-        // The filter is one long dependency chain per channel. Interpolating a few samples
-        // ahead of it, in the same loop, lets the processor run that work in the chain's
-        // shadow.
-        constexpr int group = 16;
-        const float fa1 = a1, fa2 = a2, fa3 = a3;
-        float bl = bandLeft, ll = lowLeft, br = bandRight, lr = lowRight;
-        int n = 0;
-        while (n < count)
-        {
-            const int want = std::min(group, count - n);
-            const int got = interpolate<T, Stereo, Looping>(left, right, yLeft + n, yRight + (Stereo ? n : 0), want);
-            if (filterReset && got > 0)
-            {
-                ll = yLeft[n];
-                lr = Stereo ? yRight[n] : yLeft[n];
-                bl = br = 0.0f;
-                filterReset = false;
-            }
-            for (int j = n; j < n + got; ++j)
-            {
-                const float fl = lowPassTick(yLeft[j], bl, ll, fa1, fa2, fa3);
-                if constexpr (Stereo)
-                {
-                    const float fr = lowPassTick(yRight[j], br, lr, fa1, fa2, fa3);
-                    outLeft[j] += amp[j] * fl * scale * gl;
-                    outRight[j] += amp[j] * fr * scale * gr;
-                }
-                else
-                {
-                    // Mono: both sides read the same value, and both filter states stay equal.
-                    const float v = amp[j] * fl * scale;
-                    outLeft[j] += v * gl;
-                    outRight[j] += v * gr;
-                }
-            }
-            n += got;
-            if (!active)
-                break; // a one-shot ran out
-        }
-        bandLeft = bl;
-        lowLeft = ll;
-        bandRight = Stereo ? br : bl;
-        lowRight = Stereo ? lr : ll;
-        return n;
-    }
-    else
-    {
-        const int n = interpolate<T, Stereo, Looping>(left, right, yLeft, yRight, count);
-        int j = 0;
-#if defined(__SSE2__)
-        const __m128 vs = _mm_set1_ps(scale), vl = _mm_set1_ps(gl), vr = _mm_set1_ps(gr);
-        for (; j + 4 <= n; j += 4)
-        {
-            const __m128 a = _mm_loadu_ps(amp + j);
-            const __m128 yl = _mm_loadu_ps(yLeft + j);
-            const __m128 yr = Stereo ? _mm_loadu_ps(yRight + j) : yl;
-            _mm_storeu_ps(outLeft + j, _mm_add_ps(_mm_loadu_ps(outLeft + j),
-                                                  _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(a, yl), vs), vl)));
-            _mm_storeu_ps(outRight + j, _mm_add_ps(_mm_loadu_ps(outRight + j),
-                                                   _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(a, yr), vs), vr)));
-        }
-#endif
-        for (; j < n; ++j)
-        {
-            const float yr = Stereo ? yRight[j] : yLeft[j];
-            outLeft[j] += amp[j] * yLeft[j] * scale * gl;
-            outRight[j] += amp[j] * yr * scale * gr;
-        }
-        return n;
-    }
-}
-
-int Voice::interpolateMono(float* y, int count) noexcept
+int Voice::interpolate(const VoiceKernels& kernels, float* yLeft, float* yRight, int count) noexcept
 {
     const Sample& s = *sample;
+    const bool stereo = s.channels >= 2;
     if (s.isFloat)
     {
         const float* d = s.floatData.data();
-        return looping ? interpolate<float, false, true>(d, d, y, y, count)
-                       : interpolate<float, false, false>(d, d, y, y, count);
+        return interpolateData(kernels, d, stereo ? d + s.frames : d, yLeft, stereo ? yRight : nullptr, count);
     }
     const std::int16_t* d = s.int16();
-    return looping ? interpolate<std::int16_t, false, true>(d, d, y, y, count)
-                   : interpolate<std::int16_t, false, false>(d, d, y, y, count);
+    return interpolateData(kernels, d, stereo ? d + s.frames : d, yLeft, stereo ? yRight : nullptr, count);
 }
 
-template <int N>
-void Voice::renderFilteredMonoGroup(Voice* const* group, float* outLeft, float* outRight, int numSamples) noexcept
+template <typename T>
+void Voice::renderData(const T* left, const T* right, bool stereo, float scale, float* outLeft, float* outRight,
+                       int numSamples, const VoiceKernels& kernels) noexcept
 {
-    alignas(16) float amp[N][chunkSize];
-    alignas(16) float y[N][chunkSize];
-    float scale[N], gl[N], gr[N], c1[N], c2[N], c3[N], band[N], low[N];
-    int got[N];
-    for (int k = 0; k < N; ++k)
+    if (!active || numSamples < 1)
+        return;
+    if (filterActive)
     {
-        const Voice& v = *group[k];
-        scale[k] = v.dataScale();
-        gl[k] = v.gainLeft;
-        gr[k] = v.gainRight;
-        c1[k] = v.a1;
-        c2[k] = v.a2;
-        c3[k] = v.a3;
+        Voice* self = this;
+        renderFiltered(&self, 1, outLeft, outRight, numSamples, kernels);
+        return;
     }
+    PlainRender buffers;
+    const float gl = gainLeft * scale, gr = gainRight * scale;
+    int done = 0;
+    while (done < numSamples)
+    {
+        const int chunk = std::min(chunkSize, numSamples - done);
+        const int audible = ampEnvelope.render(buffers.amp, chunk);
+        const int got = interpolateData(kernels, left, right, buffers.yLeft, stereo ? buffers.yRight : nullptr, audible);
+        kernels.accumulate(buffers.yLeft, stereo ? buffers.yRight : buffers.yLeft, buffers.amp, gl, gr,
+                           outLeft + done, outRight + done, got);
+        done += got;
+        if (!active)
+            break; // a one-shot ran out
+        if (audible < chunk)
+        {
+            active = false; // the amplitude envelope finished
+            break;
+        }
+    }
+    advanceFilterEnvelope(done);
+}
+
+void Voice::renderInt16(const std::int16_t* left, const std::int16_t* right, bool stereo, float scale,
+                        float* outLeft, float* outRight, int numSamples, const VoiceKernels& kernels) noexcept
+{
+    renderData(left, right, stereo, scale, outLeft, outRight, numSamples, kernels);
+}
+
+void Voice::renderFloat(const float* left, const float* right, bool stereo, float scale, float* outLeft,
+                        float* outRight, int numSamples, const VoiceKernels& kernels) noexcept
+{
+    renderData(left, right, stereo, scale, outLeft, outRight, numSamples, kernels);
+}
+
+void Voice::renderFiltered(Voice* const* group, int count, float* outLeft, float* outRight, int numSamples,
+                           const VoiceKernels& kernels) noexcept
+{
+    constexpr int maxLanes = VoiceKernels::maxFilterLanes;
+    alignas(32) float lanes[maxLanes][chunkSize];
+    alignas(32) float amp[maxLanes][chunkSize];
+    float* lanePointers[maxLanes];
+    float c1[maxLanes] = {}, c2[maxLanes] = {}, c3[maxLanes] = {}, band[maxLanes] = {}, low[maxLanes] = {};
+    int firstLane[maxLanes];
+    int produced[maxLanes];
+    bool sounding[maxLanes];
+    float gl[maxLanes], gr[maxLanes];
+
+    const int laneCount = std::min(kernels.filterLanes, maxLanes);
+    int used = 0;
+    jassert(count >= 1);
+    count = std::min(count, maxLanes);
+    for (int v = 0; v < count; ++v)
+    {
+        const Voice& voice = *group[v];
+        firstLane[v] = used;
+        sounding[v] = voice.active;
+        gl[v] = voice.gainLeft * voice.dataScale();
+        gr[v] = voice.gainRight * voice.dataScale();
+        jassert(used + voice.filterLanes() <= laneCount); // the caller's grouping
+        for (int c = 0; c < voice.filterLanes() && used < laneCount; ++c, ++used)
+        {
+            c1[used] = voice.a1;
+            c2[used] = voice.a2;
+            c3[used] = voice.a3;
+            band[used] = c == 0 ? voice.bandLeft : voice.bandRight;
+            low[used] = c == 0 ? voice.lowLeft : voice.lowRight;
+        }
+    }
+    for (int l = 0; l < laneCount; ++l)
+        lanePointers[l] = lanes[l];
+    // Unused lanes of the last group filter silence with zero coefficients: they stay at zero.
+    const int lanesPerGroup = std::max(kernels.filterGroup, 1);
+    const int filtered = std::min(laneCount, (used + lanesPerGroup - 1) / lanesPerGroup * lanesPerGroup);
+    for (int l = used; l < filtered; ++l)
+        std::fill(lanes[l], lanes[l] + chunkSize, 0.0f);
 
     int done = 0;
     while (done < numSamples)
     {
         const int chunk = std::min(chunkSize, numSamples - done);
-        int both = chunk, longest = 0;
-        bool anyEnded = false;
-        for (int k = 0; k < N; ++k)
+        bool any = false;
+        for (int v = 0; v < count; ++v)
         {
-            Voice& v = *group[k];
-            const int audible = v.ampEnvelope.render(amp[k], chunk);
-            v.filterEnvelope.advance(audible);
-            got[k] = v.interpolateMono(y[k], audible);
-            if (audible < chunk)
-                v.active = false;
-            anyEnded = anyEnded || !v.active;
-            both = std::min(both, got[k]);
-            longest = std::max(longest, got[k]);
-
-            band[k] = v.bandLeft;
-            low[k] = v.lowLeft;
-            if (v.filterReset && got[k] > 0)
+            Voice& voice = *group[v];
+            const int lane = firstLane[v];
+            const bool stereo = voice.filterLanes() == 2;
+            produced[v] = 0;
+            if (sounding[v])
             {
-                low[k] = y[k][0];
-                band[k] = 0.0f;
-                v.filterReset = false;
+                const int audible = voice.ampEnvelope.render(amp[v], chunk);
+                produced[v] = voice.interpolate(kernels, lanes[lane], stereo ? lanes[lane + 1] : nullptr, audible);
+                if (voice.filterReset && produced[v] > 0)
+                {
+                    // The filter starts from its first input: no step from silence.
+                    for (int c = 0; c < (stereo ? 2 : 1); ++c)
+                    {
+                        low[lane + c] = lanes[lane + c][0];
+                        band[lane + c] = 0.0f;
+                    }
+                    voice.filterReset = false;
+                }
+                if (audible < chunk)
+                    voice.active = false;
+            }
+            for (int c = 0; c < (stereo ? 2 : 1); ++c)
+                std::fill(lanes[lane + c] + produced[v], lanes[lane + c] + chunk, 0.0f);
+            any = any || produced[v] > 0;
+        }
+        if (!any)
+            break;
+        kernels.lowPass(lanePointers, c1, c2, c3, band, low, used, chunk);
+        for (int v = 0; v < count; ++v)
+        {
+            if (produced[v] == 0)
+                continue;
+            const int lane = firstLane[v];
+            const float* right = group[v]->filterLanes() == 2 ? lanes[lane + 1] : lanes[lane];
+            kernels.accumulate(lanes[lane], right, amp[v], gl[v], gr[v], outLeft + done, outRight + done, produced[v]);
+        }
+        for (int v = 0; v < count; ++v)
+        {
+            if (sounding[v] && !group[v]->active)
+            {
+                // Its filter state no longer matters; a silent lane keeps the rest finite.
+                sounding[v] = false;
+                const int lane = firstLane[v];
+                for (int c = 0; c < group[v]->filterLanes(); ++c)
+                {
+                    c1[lane + c] = c2[lane + c] = c3[lane + c] = 0.0f;
+                    band[lane + c] = low[lane + c] = 0.0f;
+                }
             }
         }
-
-        // Per output sample the voices add in group (pool) order, as one by one would.
-        float* l = outLeft + done;
-        float* r = outRight + done;
-        int j = 0;
-        for (; j < both; ++j)
-        {
-            for (int k = 0; k < N; ++k)
-            {
-                const float v = amp[k][j] * lowPassTick(y[k][j], band[k], low[k], c1[k], c2[k], c3[k]) * scale[k];
-                l[j] += v * gl[k];
-                r[j] += v * gr[k];
-            }
-        }
-        for (; j < longest; ++j)
-        {
-            for (int k = 0; k < N; ++k)
-            {
-                if (j >= got[k])
-                    continue;
-                const float v = amp[k][j] * lowPassTick(y[k][j], band[k], low[k], c1[k], c2[k], c3[k]) * scale[k];
-                l[j] += v * gl[k];
-                r[j] += v * gr[k];
-            }
-        }
-        for (int k = 0; k < N; ++k)
-        {
-            Voice& v = *group[k];
-            v.bandLeft = v.bandRight = band[k];
-            v.lowLeft = v.lowRight = low[k];
-        }
-
         done += chunk;
-        if (anyEnded)
-        {
-            // Some finished inside this chunk; the rest go on one by one, still in order.
-            for (int k = 0; k < N; ++k)
-                if (group[k]->active && done < numSamples)
-                    group[k]->render(outLeft + done, outRight + done, numSamples - done);
-            return;
-        }
+    }
+
+    for (int v = 0; v < count; ++v)
+    {
+        Voice& voice = *group[v];
+        if (!voice.active)
+            continue;
+        const int lane = firstLane[v];
+        const bool stereo = voice.filterLanes() == 2;
+        voice.bandLeft = band[lane];
+        voice.lowLeft = low[lane];
+        voice.bandRight = band[stereo ? lane + 1 : lane];
+        voice.lowRight = low[stereo ? lane + 1 : lane];
+        voice.advanceFilterEnvelope(done);
     }
 }
-
-template void Voice::renderFilteredMonoGroup<2>(Voice* const*, float*, float*, int) noexcept;
-template void Voice::renderFilteredMonoGroup<3>(Voice* const*, float*, float*, int) noexcept;
-template void Voice::renderFilteredMonoGroup<4>(Voice* const*, float*, float*, int) noexcept;
 
 void Voice::renderReference(float* outLeft, float* outRight, int numSamples) noexcept
 {

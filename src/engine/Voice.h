@@ -2,6 +2,7 @@
 
 #include "engine/Envelope.h"
 #include "engine/Instrument.h"
+#include "engine/VoiceKernels.h"
 
 #include <cstdint>
 
@@ -39,24 +40,27 @@ public:
     void updateFilter(const VoiceControls& controls) noexcept;
     void updateIncrement(const VoiceControls& controls) noexcept;
 
-    // Accumulates numSamples into outLeft/outRight, choosing the renderer by sample type.
-    void render(float* outLeft, float* outRight, int numSamples) noexcept;
+    // Accumulates numSamples into outLeft/outRight, choosing the renderer by sample type,
+    // with the given inner loops (the fastest this processor runs unless told otherwise).
+    void render(float* outLeft, float* outRight, int numSamples,
+                const VoiceKernels& kernels = VoiceKernels::best()) noexcept;
     void renderInt16(const std::int16_t* left, const std::int16_t* right, bool stereo, float scale,
-                     float* outLeft, float* outRight, int numSamples) noexcept;
+                     float* outLeft, float* outRight, int numSamples,
+                     const VoiceKernels& kernels = VoiceKernels::best()) noexcept;
     void renderFloat(const float* left, const float* right, bool stereo, float scale,
-                     float* outLeft, float* outRight, int numSamples) noexcept;
+                     float* outLeft, float* outRight, int numSamples,
+                     const VoiceKernels& kernels = VoiceKernels::best()) noexcept;
 
-    // True when this voice can join renderFilteredMonoGroup: mono data with the filter on.
-    bool isFilteredMono() const noexcept { return active && filterActive && sample != nullptr && sample->channels < 2; }
+    // Filter chains (lanes) the voice takes in renderFiltered: one per channel.
+    int filterLanes() const noexcept { return sample != nullptr && sample->channels >= 2 ? 2 : 1; }
 
-    // Renders N (2..4) filtered mono voices together, with exactly the output of rendering
-    // them one after another: each filter is one long dependency chain, and independent
-    // chains in one loop overlap. group must list the voices in pool order (the sums keep it).
-    template <int N>
-    static void renderFilteredMonoGroup(Voice* const* group, float* outLeft, float* outRight, int numSamples) noexcept;
+    // Renders count active voices with the filter on together: their filters, each one long
+    // dependency chain, run side by side in kernels.lowPass. The voices' lanes together
+    // must not exceed kernels.filterLanes.
+    static void renderFiltered(Voice* const* group, int count, float* outLeft, float* outRight, int numSamples,
+                               const VoiceKernels& kernels) noexcept;
 
-    // The same output computed the plain way, one sample at a time with the general fetch
-    // rule. Kept to prove that the fast renderers never change a sample.
+    // The plain per-sample form with the general fetch rule: a baseline for the benchmarks.
     void renderReference(float* outLeft, float* outRight, int numSamples) noexcept;
 
     const Instrument* instrument = nullptr;
@@ -91,20 +95,19 @@ public:
     float lastCutoff = -1.0f;
 
 private:
+    // Interpolated, unfiltered values of the next count samples into yLeft (and yRight for
+    // stereo data), moving the position; fewer when a one-shot runs out (then inactive).
+    int interpolate(const VoiceKernels& kernels, float* yLeft, float* yRight, int count) noexcept;
+    template <typename T>
+    int interpolateData(const VoiceKernels& kernels, const T* left, const T* right, float* yLeft, float* yRight,
+                        int count) noexcept;
     template <typename T>
     void renderData(const T* left, const T* right, bool stereo, float scale, float* outLeft, float* outRight,
-                    int numSamples) noexcept;
-    template <typename T, bool Stereo, bool Looping, bool Filter>
-    int renderSpan(const T* left, const T* right, float scale, const float* amp, float* outLeft,
-                   float* outRight, int count) noexcept;
-    template <typename T, bool Stereo, bool Looping>
-    int interpolate(const T* left, const T* right, float* yLeft, float* yRight, int count) noexcept;
-
+                    int numSamples, const VoiceKernels& kernels) noexcept;
     template <typename T>
     float fetch(const T* data, std::int64_t j) const noexcept;
-
-    // Mono data only: interpolated, unfiltered values of the next count samples.
-    int interpolateMono(float* y, int count) noexcept;
+    // The filter envelope is read only at the next filter update: it moves in closed form.
+    void advanceFilterEnvelope(int numSamples) noexcept;
     float dataScale() const noexcept { return sample->isFloat ? 1.0f : 1.0f / 32768.0f; }
 };
 } // namespace mvs

@@ -13,7 +13,7 @@ constexpr double vibratoSemitones = 0.5;
 constexpr double bendSemitones = 2.0;
 } // namespace
 
-VoicePool::VoicePool() noexcept
+VoicePool::VoicePool() noexcept : kernels(&VoiceKernels::best())
 {
     channelBend.fill(1.0);
     lfoIncrement = twoPi * vibratoHz / sampleRate;
@@ -249,42 +249,41 @@ void VoicePool::renderVoices(juce::AudioBuffer<float>& buffer, int startSample, 
     updatePitch();
     float* left = buffer.getWritePointer(0, startSample); // also marks the buffer as not clear
     float* right = buffer.getNumChannels() > 1 ? buffer.getWritePointer(1, startSample) : left;
-    for (size_t i = 0; i < voices.size(); ++i)
+    if constexpr (Reference)
     {
-        Voice& v = voices[i];
-        if (!v.active)
-            continue;
-        if constexpr (Reference)
+        for (auto& v : voices)
+            if (v.active)
+                v.renderReference(left, right, numSamples);
+    }
+    else
+    {
+        // Unfiltered voices one by one; filtered ones gathered into groups that fill the
+        // kernels' filter lanes, whatever their place in the pool (the sum's order is free).
+        std::array<Voice*, numVoices> filtered;
+        int filteredCount = 0;
+        for (auto& v : voices)
         {
-            v.renderReference(left, right, numSamples);
+            if (!v.active)
+                continue;
+            if (v.filterActive)
+                filtered[static_cast<size_t>(filteredCount++)] = &v;
+            else
+                v.render(left, right, numSamples, *kernels);
         }
-        else
+        const int lanes = kernels->filterLanes;
+        for (int first = 0; first < filteredCount;)
         {
-            if (v.isFilteredMono())
+            int count = 0, used = 0;
+            while (first + count < filteredCount)
             {
-                // Group it with the next active voices while they are filtered mono too; a
-                // group's sums keep pool order, so the output is the same as one by one.
-                Voice* group[4] = { &v, nullptr, nullptr, nullptr };
-                int size = 1;
-                size_t next = i + 1;
-                while (size < 4)
-                {
-                    while (next < voices.size() && !voices[next].active)
-                        ++next;
-                    if (next >= voices.size() || !voices[next].isFilteredMono())
-                        break;
-                    group[size++] = &voices[next];
-                    i = next++;
-                }
-                switch (size)
-                {
-                    case 4: Voice::renderFilteredMonoGroup<4>(group, left, right, numSamples); continue;
-                    case 3: Voice::renderFilteredMonoGroup<3>(group, left, right, numSamples); continue;
-                    case 2: Voice::renderFilteredMonoGroup<2>(group, left, right, numSamples); continue;
-                    default: break;
-                }
+                const int need = filtered[static_cast<size_t>(first + count)]->filterLanes();
+                if (used + need > lanes)
+                    break;
+                used += need;
+                ++count;
             }
-            v.render(left, right, numSamples);
+            Voice::renderFiltered(filtered.data() + first, count, left, right, numSamples, *kernels);
+            first += count;
         }
     }
     advanceVibrato(numSamples);

@@ -40,8 +40,28 @@ public:
 
     // Adds all active voices into channels 0 and 1 of buffer, [startSample, startSample + numSamples).
     void render(juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept;
-    // The same through each voice's per-sample reference renderer (for proving equality).
+    // The same through each voice's plain per-sample renderer (a baseline for benchmarks).
     void renderReference(juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept;
+
+    // A render's pitch update and vibrato step around the caller's own rendering of each
+    // active voice, renderVoice(voice, numSamples): lets a model of the voice formulas run
+    // with exactly the pool's control flow.
+    template <typename RenderVoice>
+    void renderEachVoice(int numSamples, RenderVoice&& renderVoice) noexcept
+    {
+        if (numSamples < 1)
+            return;
+        juce::ScopedNoDenormals noDenormals;
+        updatePitch();
+        for (auto& v : voices)
+            if (v.active)
+                renderVoice(v, numSamples);
+        advanceVibrato(numSamples);
+    }
+
+    // The inner loops render uses: VoiceKernels::best() unless a test chooses.
+    void useKernels(const VoiceKernels& chosen) noexcept { kernels = &chosen; }
+    const VoiceKernels& getKernels() const noexcept { return *kernels; }
 
     void releaseAll() noexcept;
     void killAll() noexcept;
@@ -73,6 +93,7 @@ private:
     template <bool Reference>
     void renderVoices(juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept;
 
+    const VoiceKernels* kernels;
     std::array<Voice, numVoices> voices {};
     std::array<bool, numChannels> sustainDown {};
     std::array<double, numChannels> channelBend {};

@@ -4,6 +4,8 @@
 #include "files/JsonReader.h"
 #include "files/JsonWriter.h"
 
+#include <cmath>
+
 namespace mvs
 {
 namespace
@@ -88,6 +90,15 @@ juce::var AppSettings::getValue(const juce::String& key, const juce::var& defaul
         if (const auto* stored = values.getVarPointer(juce::Identifier(key)))
             return stored->clone();
     return defaultValue;
+}
+
+double AppSettings::getNumber(const juce::String& key, double fallback) const
+{
+    const auto value = getValue(key, fallback);
+    if (!(value.isInt() || value.isInt64() || value.isDouble() || value.isBool() || value.isString()))
+        return fallback;
+    const auto number = static_cast<double>(value);
+    return std::isfinite(number) ? number : fallback;
 }
 
 void AppSettings::setValue(const juce::String& key, const juce::var& value)

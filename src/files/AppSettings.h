@@ -23,6 +23,10 @@ public:
     bool save();
 
     juce::var getValue(const juce::String& key, const juce::var& defaultValue) const;
+    // The stored value as a number by the var rules (a text gives the number it starts with:
+    // "7" is 7, "loud" is 0), else the fallback: the file is outside input, so void, arrays,
+    // objects and non-finite values never reach a conversion undefined for them. Callers clamp.
+    double getNumber(const juce::String& key, double fallback) const;
     void setValue(const juce::String& key, const juce::var& value);
 
     void addSearchDirectory(const juce::File& folder);

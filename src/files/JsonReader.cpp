@@ -1,8 +1,10 @@
 #include "files/JsonReader.h"
 
 #include "files/PathUtils.h"
+#include "files/Utf8.h"
 
 #include <array>
+#include <cstring>
 #include <limits>
 #include <string_view>
 #include <unordered_set>
@@ -44,7 +46,12 @@ bool JsonReader::isWithinBounds(const juce::String& text)
     int depth = 0;
     std::unordered_set<std::string_view> keys;
 
+    // The scan below reads bytes and the library's parser reads decoded characters: only on
+    // strict UTF-8 do the two see the same text (an overlong 0xC0 0xAD is '-' to the parser,
+    // which then takes the terminator as a digit and reads on past it).
     const char* p = text.toRawUTF8();
+    if (!isStrictUtf8(p, std::strlen(p)))
+        return false;
     while (*p != 0)
     {
         const char c = *p;
@@ -145,9 +152,7 @@ juce::var JsonReader::readFile(const juce::File& file, juce::int64 maxBytes)
         data += 3;
         size -= 3;
     }
-    if (std::string_view(data, size).find('\0') != std::string_view::npos)
-        return {};
-    if (!juce::CharPointer_UTF8::isValidString(data, static_cast<int>(size)))
+    if (!isStrictUtf8(data, size))
         return {};
     return parse(juce::String::fromUTF8(data, static_cast<int>(size)));
 }

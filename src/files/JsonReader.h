@@ -17,13 +17,14 @@ struct JsonReader
     static constexpr int maxIntegerDigits = 18;   // an int64 never overflows while being read
     static constexpr int maxExponentDigits = 9;
 
-    // True when the text stays inside every bound above, names no member with an empty key and
-    // has a digit after every minus outside strings (it may still be malformed).
+    // True when the text is strict UTF-8 (see isStrictUtf8), stays inside every bound above,
+    // names no member with an empty key and has a digit after every minus outside strings (it
+    // may still be malformed).
     static bool isWithinBounds(const juce::String& text);
 
     static juce::var parse(const juce::String& text);
 
-    // Only an existing regular file of at most maxBytes, valid UTF-8 (a leading byte-order
+    // Only an existing regular file of at most maxBytes, strict UTF-8 (a leading byte-order
     // mark is skipped) without NUL bytes, is parsed.
     static juce::var readFile(const juce::File& file, juce::int64 maxBytes);
 };

@@ -131,14 +131,9 @@ void PadLibrary::requestKey(int key)
     if (key < 0 || key >= numKeys)
         return;
 
-    ++latestGeneration;
-
     if (cache[(size_t) key] != nullptr)
     {
-        {
-            const std::scoped_lock sl(lock);
-            requestedKey = -1; // withdraw a request the thread has not taken yet
-        }
+        withdrawRequests();
         if (onPadReady)
             onPadReady(key, cache[(size_t) key]);
         return;
@@ -147,22 +142,35 @@ void PadLibrary::requestKey(int key)
     const auto& path = files[(size_t) key];
     if (path.isNotEmpty() && isRegularFile(fileFromStoredPath(path)))
     {
+        // Asked again while its decode is queued or running (the "pads_on" listener asks for
+        // the key that was just chosen): decoding it twice would double the wait.
+        if (key == outstandingKey && path == outstandingPath)
+            return;
+        ++latestGeneration;
         {
             const std::scoped_lock sl(lock);
             requestedKey = key;
             requestedPath = path;
             requestedGeneration = latestGeneration;
         }
+        outstandingKey = key;
+        outstandingPath = path;
         notify();
         return;
     }
 
-    {
-        const std::scoped_lock sl(lock);
-        requestedKey = -1;
-    }
+    withdrawRequests();
     if (onError)
         onError(key, noFileMessage);
+}
+
+void PadLibrary::withdrawRequests()
+{
+    ++latestGeneration;
+    outstandingKey = -1;
+    outstandingPath = {};
+    const std::scoped_lock sl(lock);
+    requestedKey = -1; // a request the thread has not taken yet
 }
 
 void PadLibrary::run()
@@ -186,6 +194,7 @@ void PadLibrary::run()
             continue;
         }
 
+        startedDecodes.fetch_add(1, std::memory_order_release);
         std::shared_ptr<const PadFile> recording = decodePadFile(fileFromStoredPath(path));
         if (threadShouldExit())
             break;
@@ -196,15 +205,19 @@ void PadLibrary::run()
                 if (const auto self = guard.lock())
                     (*self)->handleDecoded(key, recording, path, generation);
             });
+        finishedDecodes.fetch_add(1, std::memory_order_release);
     }
 }
 
 void PadLibrary::handleDecoded(int key, std::shared_ptr<const PadFile> recording, const juce::String& path,
                                std::uint64_t generation)
 {
-    // A newer request has been answered or queued since; its answer is the one that counts.
+    // A newer request has been answered or queued since, or the requests were withdrawn:
+    // this answer is dropped.
     if (generation != latestGeneration || key < 0 || key >= numKeys)
         return;
+    outstandingKey = -1;
+    outstandingPath = {};
 
     if (recording != nullptr && recording->sample.frames > minimumFrames)
     {

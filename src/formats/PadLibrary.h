@@ -1,11 +1,12 @@
 #pragma once
 
-#include "formats/PadFile.h"
+#include "engine/PadFile.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_core/juce_core.h>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -48,7 +49,17 @@ public:
 
     // Delivers the cached recording at once, or queues the key for decoding (only the newest
     // request is kept), or reports that the key has no file. Keys outside 0..11 are ignored.
+    // A key whose decode is already queued or under way is not queued again: that decode's
+    // answer is delivered.
     void requestKey(int key);
+
+    // The pads were stopped: no answer to an earlier request is delivered any more (a decode
+    // under way finishes and is dropped).
+    void withdrawRequests();
+
+    // Decodes the thread has taken, and finished and posted, for tests and diagnostics (any thread).
+    int decodesStarted() const noexcept { return startedDecodes.load(std::memory_order_acquire); }
+    int decodesFinished() const noexcept { return finishedDecodes.load(std::memory_order_acquire); }
 
     // Chooses the pads folder and assigns its recordings to keys by their names; saves.
     void setFolder(const juce::File& newFolder);
@@ -86,9 +97,14 @@ private:
     juce::String requestedPath;
     std::uint64_t requestedGeneration = 0;
 
-    // Message thread: bumped by every request so a decode that a newer request superseded is
-    // cached but not delivered.
+    // Message thread: bumped by every request and withdrawal; a decode answered under an older
+    // generation was superseded or withdrawn and is dropped, neither delivered nor cached.
     std::uint64_t latestGeneration = 0;
+    // Message thread: the request last queued and not answered yet (key -1: none).
+    int outstandingKey = -1;
+    juce::String outstandingPath;
+
+    std::atomic<int> startedDecodes { 0 }, finishedDecodes { 0 };
 
     // Liveness of this object for posted calls; written only at construction and destruction.
     std::shared_ptr<PadLibrary*> aliveToken;

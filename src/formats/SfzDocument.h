@@ -29,6 +29,7 @@ struct SfzRegion
     juce::String baseDirectory; // local folder of the file holding the <region> header; empty in a tree
     juce::String treeBookmark;  // document tree of the main file; empty on the local file system
     juce::String treeDirectory; // "/"-separated folder inside the tree; empty for the main file
+    juce::String mainDirectory; // local folder of the main file, where samples are looked for last
     juce::String defaultPath;   // default_path in force at completion, "/" separators
 };
 

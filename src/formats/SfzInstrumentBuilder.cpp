@@ -270,62 +270,115 @@ bool SfzParser::warnUnsupported(const SfzOpcodeMap& opcodes, juce::StringArray& 
 }
 
 //==============================================================================
-juce::File SfzParser::findFileIgnoringCase(const juce::File& file, FolderListingCache* cache)
+const SfzParser::FolderListing& SfzParser::listFolder(const juce::File& folder, FolderListingCache* cache,
+                                                     FolderListing& scratch)
 {
-    if (file.getFullPathName().isEmpty())
-        return {};
-    const auto parent = file.getParentDirectory();
-    if (!parent.isDirectory())
-        return {};
-
-    juce::StringArray listed;
-    const juce::StringArray* names = nullptr;
-    if (cache != nullptr)
-    {
-        const auto key = parent.getFullPathName();
-        auto it = cache->find(key);
-        if (it == cache->end())
+    const auto fill = [&folder](FolderListing& listing) {
+        for (const auto& child : folder.findChildFiles(juce::File::findFilesAndDirectories, false, "*"))
         {
-            juce::StringArray fresh;
-            for (const auto& child : parent.findChildFiles(juce::File::findFiles, false, "*"))
-                if (isRegularFile(child))
-                    fresh.add(child.getFileName());
-            it = cache->emplace(key, std::move(fresh)).first;
+            if (child.isDirectory())
+                listing.folders.add(child.getFileName());
+            else if (isRegularFile(child))
+                listing.files.add(child.getFileName());
         }
-        names = &it->second;
-    }
-    else
+    };
+    if (cache == nullptr)
     {
-        for (const auto& child : parent.findChildFiles(juce::File::findFiles, false, "*"))
-            if (isRegularFile(child))
-                listed.add(child.getFileName());
-        names = &listed;
+        scratch = {};
+        fill(scratch);
+        return scratch;
     }
+    const auto key = folder.getFullPathName();
+    auto it = cache->find(key);
+    if (it == cache->end())
+    {
+        FolderListing fresh;
+        fill(fresh);
+        it = cache->emplace(key, std::move(fresh)).first;
+    }
+    return it->second;
+}
 
-    const auto wanted = file.getFileName().toLowerCase();
-    for (const auto& name : *names)
-        if (name.toLowerCase() == wanted)
-            return parent.getChildFile(name);
-    return {};
+juce::File SfzParser::findFileIgnoringCase(const juce::File& folder, const juce::String& relativePath,
+                                           FolderListingCache* cache)
+{
+    const auto path = relativePath.replaceCharacter('\\', '/');
+    auto current = juce::File::isAbsolutePath(path) ? juce::File("/") : folder;
+    if (current.getFullPathName().isEmpty() || !current.isDirectory())
+        return {};
+
+    juce::StringArray steps;
+    steps.addTokens(path, "/", "");
+    steps.removeEmptyStrings();
+    steps.removeString(".");
+    if (steps.isEmpty())
+        return {};
+
+    FolderListing scratch;
+    for (int i = 0; i < steps.size(); ++i)
+    {
+        const auto& step = steps[i];
+        const bool last = i == steps.size() - 1;
+        if (step == "..")
+        {
+            if (last)
+                return {};
+            current = current.getParentDirectory();
+            continue;
+        }
+        // The exact name first; otherwise the first entry of the listing equal ignoring case.
+        const auto exact = current.getChildFile(step);
+        if (last ? isRegularFile(exact) : exact.isDirectory())
+        {
+            current = exact;
+            continue;
+        }
+        const auto& listing = listFolder(current, cache, scratch);
+        const auto& names = last ? listing.files : listing.folders;
+        const auto wanted = step.toLowerCase();
+        juce::String match;
+        for (const auto& name : names)
+        {
+            if (name.toLowerCase() == wanted)
+            {
+                match = name;
+                break;
+            }
+        }
+        if (match.isEmpty())
+            return {};
+        current = current.getChildFile(match);
+    }
+    return isRegularFile(current) ? current : juce::File();
 }
 
 juce::File SfzParser::findLocalSample(const SfzRegion& region, const juce::String& sampleValue, FolderListingCache* cache)
 {
     const auto s = sampleValue.replaceCharacter('\\', '/').trim();
-    const auto folderPath = region.defaultPath.isNotEmpty()
-                                ? childOf(region.baseDirectory, region.defaultPath).getFullPathName()
-                                : region.baseDirectory;
+    if (s.isEmpty())
+        return {};
+    const auto lookIn = [&](const juce::String& folderPath) -> juce::File {
+        const auto folder = juce::File::isAbsolutePath(folderPath) ? juce::File(folderPath) : juce::File();
+        if (region.defaultPath.isNotEmpty() && !juce::File::isAbsolutePath(s))
+        {
+            const auto relative = region.defaultPath + "/" + s;
+            if (const auto a = childOf(folderPath, relative); isRegularFile(a))
+                return a;
+            if (const auto a2 = findFileIgnoringCase(folder, relative, cache); isRegularFile(a2))
+                return a2;
+        }
+        if (const auto b = childOf(folderPath, s); isRegularFile(b))
+            return b;
+        return findFileIgnoringCase(folder, s, cache);
+    };
 
-    const auto a = childOf(folderPath, s);
-    if (isRegularFile(a))
-        return a;
-    const auto a2 = findFileIgnoringCase(a, cache);
-    if (isRegularFile(a2))
-        return a2;
-    const auto b = childOf(region.baseDirectory, s);
-    if (isRegularFile(b))
-        return b;
-    return findFileIgnoringCase(b, cache);
+    // Beside the file that holds the region first; then, as real instruments write their
+    // paths, relative to the main file's folder.
+    if (const auto found = lookIn(region.baseDirectory); isRegularFile(found))
+        return found;
+    if (region.mainDirectory.isNotEmpty() && region.mainDirectory != region.baseDirectory)
+        return lookIn(region.mainDirectory);
+    return {};
 }
 
 juce::String SfzParser::findInTree(const SfzRegion& region, const juce::String& relativePath)

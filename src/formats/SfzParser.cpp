@@ -3,6 +3,7 @@
 #include "files/BookmarkResolver.h"
 #include "files/PathUtils.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <limits>
@@ -66,27 +67,34 @@ std::string replaceAll(std::string s, char from, char to)
     return s;
 }
 
-// Removes block comments in one pass; each comment becomes one space, an unterminated one
-// swallows the rest of the text. A closing marker must begin two characters after the opener.
-std::string withoutBlockComments(const std::string& text)
+// Removes comments, reading left to right: "//" outside a block comment ends the line (its
+// line end stays), "/*" outside a line comment opens a block comment that becomes one space
+// (an unterminated one swallows the rest of the text). So a "//*****" banner stays a line
+// comment. A closing marker must begin two characters after its opener.
+std::string withoutComments(const std::string& text)
 {
     std::string out;
     out.reserve(text.size());
     size_t pos = 0;
-    while (pos < text.size())
+    const size_t size = text.size();
+    while (pos < size)
     {
-        const auto open = text.find("/*", pos);
-        if (open == std::string::npos)
+        if (text[pos] == '/' && pos + 1 < size && text[pos + 1] == '/')
         {
-            out.append(text, pos, std::string::npos);
-            break;
+            while (pos < size && text[pos] != '\n' && text[pos] != '\r')
+                ++pos;
+            continue;
         }
-        out.append(text, pos, open - pos);
-        out.push_back(' ');
-        const auto close = text.find("*/", open + 2);
-        if (close == std::string::npos)
-            break;
-        pos = close + 2;
+        if (text[pos] == '/' && pos + 1 < size && text[pos + 1] == '*')
+        {
+            out.push_back(' ');
+            const auto close = text.find("*/", pos + 2);
+            if (close == std::string::npos)
+                break;
+            pos = close + 2;
+            continue;
+        }
+        out.push_back(text[pos++]);
     }
     return out;
 }
@@ -137,11 +145,13 @@ LoadError SfzParser::load(const FileReference& reference, SfzDocument& document)
 
         SfzParser parser(document);
         parser.totalTextBytes = text.getNumBytesAsUTF8();
+        parser.includeStack.push_back(document.sfzPath.isNotEmpty() ? document.sfzPath : reference.bookmark);
         const juce::String baseDir = document.sfzPath.isNotEmpty()
                                          ? juce::File(document.sfzPath).getParentDirectory().getFullPathName()
                                          : juce::String();
         const juce::String treeBm = reference.usesBookmark() ? reference.treeBookmark : juce::String();
 
+        parser.mainDirectory = baseDir;
         if (baseDir.isEmpty() && treeBm.isEmpty())
             document.warnings.add("Pasta do SFZ desconhecida: importe a pasta inteira para que os samples sejam encontrados.");
 
@@ -181,7 +191,7 @@ void SfzParser::parse(const juce::String& text, const juce::String& baseDir, con
     baseDirectory = baseDir;
     treeBookmark = treeBm;
     treeDirectory = treeDir;
-    const std::string source = withoutBlockComments(text.toStdString());
+    const std::string source = withoutComments(text.toStdString());
 
     size_t pos = 0;
     const size_t size = source.size();
@@ -197,9 +207,6 @@ void SfzParser::parse(const juce::String& text, const juce::String& baseDir, con
         else
             pos = end + 1;
 
-        const auto comment = line.find("//");
-        if (comment != std::string::npos)
-            line.resize(comment);
         line = trimmed(line);
         if (line.empty())
             continue;
@@ -454,6 +461,7 @@ void SfzParser::flushRegion()
     region.baseDirectory = regionBaseDirectory;
     region.treeBookmark = regionTreeBookmark;
     region.treeDirectory = regionTreeDirectory;
+    region.mainDirectory = mainDirectory;
     region.defaultPath = defaultPath;
     regionOpcodes.clear();
 
@@ -487,64 +495,83 @@ void SfzParser::handleInclude(const juce::String& lineText, int depth)
         return;
     }
 
-    juce::String text, includedBase, includedTreeDir;
-    if (!readIncludeText(includePath, treeBookmark, text, includedBase, includedTreeDir))
+    juce::String text, includedBase, includedTreeDir, identity;
+    if (!readIncludeText(includePath, treeBookmark, text, includedBase, includedTreeDir, identity))
         return;
     ++includeFilesRead;
 
     const auto savedBase = baseDirectory;
     const auto savedTreeDir = treeDirectory;
+    includeStack.push_back(identity);
     parse(text, includedBase, treeBookmark, includedTreeDir, depth + 1);
+    includeStack.pop_back();
     flushRegion();
     baseDirectory = savedBase;
     treeDirectory = savedTreeDir;
 }
 
 bool SfzParser::readIncludeText(const juce::String& includePath, const juce::String& treeBm, juce::String& text,
-                                juce::String& includedBase, juce::String& includedTreeDir)
+                                juce::String& includedBase, juce::String& includedTreeDir, juce::String& identity)
 {
     const auto remaining = juce::jmin(maxTextBytes, maxTotalTextBytes - totalTextBytes);
     juce::MemoryBlock bytes;
-    bool found = false;
+    std::unique_ptr<juce::InputStream> stream;
 
+    // Beside the including file first; then, as real instruments write their paths,
+    // relative to the main file's folder.
     if (treeBm.isEmpty())
     {
-        juce::File file;
-        if (juce::File::isAbsolutePath(includePath))
-            file = juce::File(includePath);
-        else if (baseDirectory.isNotEmpty() && juce::File::isAbsolutePath(baseDirectory))
-            file = juce::File(baseDirectory).getChildFile(includePath);
-
+        const auto locate = [&includePath](const juce::String& folder) {
+            if (juce::File::isAbsolutePath(includePath))
+                return juce::File(includePath);
+            if (folder.isNotEmpty() && juce::File::isAbsolutePath(folder))
+                return juce::File(folder).getChildFile(includePath);
+            return juce::File();
+        };
+        auto file = locate(baseDirectory);
+        if (!isRegularFile(file) && mainDirectory != baseDirectory)
+            file = locate(mainDirectory);
         if (isRegularFile(file))
         {
-            juce::FileInputStream stream(file);
-            if (stream.openedOk() && readBounded(stream, maxTextBytes, bytes))
-            {
-                found = true;
-                includedBase = file.getParentDirectory().getFullPathName();
-                includedTreeDir = {};
-            }
+            identity = file.getFullPathName();
+            includedBase = file.getParentDirectory().getFullPathName();
+            includedTreeDir = {};
+            stream = openRegularFile(file);
         }
     }
     else if (auto resolver = getBookmarkResolver())
     {
-        const auto q = normaliseTreePath(treeDirectory + "/" + includePath);
-        if (q.has_value())
-        {
+        const auto find = [&](const juce::String& folder) -> juce::String {
+            const auto q = normaliseTreePath(folder + "/" + includePath);
+            if (!q.has_value())
+                return {};
             const auto documentBookmark = resolver->findChild(treeBm, *q);
             if (documentBookmark.isNotEmpty())
-                if (auto stream = resolver->createInputStream(documentBookmark))
-                    if (readBounded(*stream, maxTextBytes, bytes))
-                    {
-                        found = true;
-                        includedBase = {};
-                        const int slash = q->lastIndexOfChar('/');
-                        includedTreeDir = slash < 0 ? juce::String() : q->substring(0, slash);
-                    }
+            {
+                const int slash = q->lastIndexOfChar('/');
+                includedTreeDir = slash < 0 ? juce::String() : q->substring(0, slash);
+            }
+            return documentBookmark;
+        };
+        auto documentBookmark = find(treeDirectory);
+        if (documentBookmark.isEmpty() && treeDirectory.isNotEmpty())
+            documentBookmark = find({}); // the main file sits at the tree's root
+        if (documentBookmark.isNotEmpty())
+        {
+            identity = documentBookmark;
+            includedBase = {};
+            stream = resolver->createInputStream(documentBookmark);
         }
     }
 
-    if (!found)
+    if (identity.isNotEmpty() && std::find(includeStack.begin(), includeStack.end(), identity) != includeStack.end())
+    {
+        // A file that includes itself, directly or further down, would repeat its regions
+        // once per level up to the depth limit: each repetition is the same sound stacked.
+        addWarning("#include recursivo ignorado: " + includePath);
+        return false;
+    }
+    if (stream == nullptr || !readBounded(*stream, maxTextBytes, bytes))
     {
         addWarning("#include nao encontrado: " + includePath);
         return false;

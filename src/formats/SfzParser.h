@@ -50,8 +50,12 @@ public:
         juce::String displayName; // file name as the user knows it
     };
 
-    // Folder listings reused for case-insensitive lookups within one build.
-    using FolderListingCache = std::map<juce::String, juce::StringArray>;
+    // Folder listings reused for case-insensitive lookups within one build, by folder path.
+    struct FolderListing
+    {
+        juce::StringArray files, folders; // names of regular files and of subfolders
+    };
+    using FolderListingCache = std::map<juce::String, FolderListing>;
 
     static LoadError buildInstrument(const SfzDocument& document, std::int64_t memoryBudget,
                                      std::shared_ptr<Instrument>& out, juce::StringArray& warnings);
@@ -64,7 +68,10 @@ public:
                                   FolderListingCache* cache = nullptr);
     static juce::File findLocalSample(const SfzRegion& region, const juce::String& sampleValue,
                                       FolderListingCache* cache = nullptr);
-    static juce::File findFileIgnoringCase(const juce::File& file, FolderListingCache* cache = nullptr);
+    // The regular file at relativePath under folder (an absolute path from the root), each
+    // step matched exactly first, else by the first listed name equal to it ignoring case.
+    static juce::File findFileIgnoringCase(const juce::File& folder, const juce::String& relativePath,
+                                           FolderListingCache* cache = nullptr);
     static juce::String findInTree(const SfzRegion& region, const juce::String& relativePath);
 
     static std::optional<juce::String> getOpcode(const SfzOpcodeMap& opcodes, const juce::String& name);
@@ -73,6 +80,8 @@ public:
     static double getFloatOpcode(const SfzOpcodeMap& opcodes, const juce::String& name, double defaultValue);
 
 private:
+    static const FolderListing& listFolder(const juce::File& folder, FolderListingCache* cache, FolderListing& scratch);
+
     enum class Header
     {
         none = 0,
@@ -94,14 +103,17 @@ private:
     void handleDefine(const juce::String& line);
     void handleInclude(const juce::String& line, int depth);
     bool expandMacros(juce::String& line);
+    // Finds, checks and reads an included file; identity names it on the include stack.
     bool readIncludeText(const juce::String& includePath, const juce::String& treeBm, juce::String& text,
-                         juce::String& includedBase, juce::String& includedTreeDir);
+                         juce::String& includedBase, juce::String& includedTreeDir, juce::String& identity);
     void addWarning(const juce::String& text);
 
     SfzDocument& document;
     Header header = Header::none;
     SfzOpcodeMap globalOpcodes, masterOpcodes, groupOpcodes, regionOpcodes;
     juce::String defaultPath, baseDirectory, treeBookmark, treeDirectory;
+    juce::String mainDirectory;            // local folder of the main file; empty in a tree
+    std::vector<juce::String> includeStack; // files being parsed, main first: path or bookmark
     std::map<juce::String, juce::String, SfzByteOrder> defines;
     struct Macro
     {

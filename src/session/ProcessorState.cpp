@@ -79,10 +79,12 @@ void ProcessorState::applyParameters(const juce::ValueTree& state, juce::AudioPr
 
 bool ProcessorState::sessionToRestore(const juce::ValueTree& state, Preset& session)
 {
-    if (!state.hasProperty(sessionId))
+    // Only text is a session: turning a stored number into text is undefined for a NaN.
+    const auto& stored = state.getProperty(sessionId);
+    if (!stored.isString())
         return false;
     Preset parsed;
-    if (!Preset::parse(state.getProperty(sessionId).toString(), parsed))
+    if (!Preset::parse(stored.toString(), parsed))
         return false;
     for (const auto& layer : parsed.layers)
     {

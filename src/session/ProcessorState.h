@@ -29,7 +29,7 @@ struct ProcessorState
     // all (NaN), keeps its value. "version" is not examined.
     static void applyParameters(const juce::ValueTree& state, juce::AudioProcessor& processor);
 
-    // True, with the parsed setup, when "session" is a valid preset text that names a file
+    // True, with the parsed setup, when "session" is text, a valid preset that names a file
     // (a path or a bookmark) in at least one of its ten layers.
     static bool sessionToRestore(const juce::ValueTree& state, Preset& session);
 };

@@ -4,7 +4,7 @@
 #include "files/AppSettings.h"
 #include "files/PathUtils.h"
 #include "formats/LoadPipeline.h"
-#include "formats/PadFile.h"
+#include "engine/PadFile.h"
 #include "session/InstrumentFileSearch.h"
 #include "session/PlayerProcessor.h"
 #include "session/PresetExchange.h"
@@ -26,16 +26,6 @@ const juce::String settingProgramChange { "midi.programChange" };
 const juce::String settingPadsVolume { "pads.volume" };
 const juce::String settingPadsLastKey { "pads.lastKey" };
 constexpr float defaultPadsVolumeDb = -6.0f;
-
-// Settings are stored files: a value of the wrong kind, or out of range, must not reach a
-// conversion that is undefined for it.
-double settingNumber(const juce::var& value, double fallback)
-{
-    if (!(value.isInt() || value.isInt64() || value.isDouble() || value.isBool()))
-        return fallback;
-    const auto number = static_cast<double>(value);
-    return std::isfinite(number) ? number : fallback;
-}
 
 int wrapIndex(std::int64_t position, std::int64_t count)
 {
@@ -63,11 +53,10 @@ SessionController::SessionController(PlayerProcessor& processorToUse, PresetMana
     padLibrary.onPadReady = [this](int key, std::shared_ptr<const PadFile> pad) { onPadLoaded(key, std::move(pad)); };
 
     if (auto* padsVolume = processor.params.padsVolume)
-        setParameterPlain(padsVolume, static_cast<float>(settingNumber(
-                                          settings.getValue(settingPadsVolume, defaultPadsVolumeDb), defaultPadsVolumeDb)));
+        setParameterPlain(padsVolume, static_cast<float>(settings.getNumber(settingPadsVolume, defaultPadsVolumeDb)));
 
     lastPadKey = static_cast<int>(
-        juce::jlimit(0.0, 11.0, std::trunc(settingNumber(settings.getValue(settingPadsLastKey, 0), 0.0))));
+        juce::jlimit(0.0, 11.0, std::trunc(settings.getNumber(settingPadsLastKey, 0.0))));
 
     // Only later changes of "pads_on" act; its state now is left as it is.
     if (auto* padsOn = processor.params.padsOn)
@@ -433,7 +422,10 @@ void SessionController::applyPadsOn(bool on)
 {
     auto& pads = processor.engine.getPadPlayer();
     if (!on)
+    {
+        padLibrary.withdrawRequests(); // a decode finishing later must not start them again
         pads.setPad(nullptr, -1);
+    }
     else if (pads.currentKey.load() < 0)
         padLibrary.requestKey(lastPadKey);
     sendChangeMessage();
@@ -852,6 +844,7 @@ void SessionController::setPadsKey(int key)
     auto* padsOn = processor.params.padsOn;
     if (key < 0 || key >= PadLibrary::numKeys)
     {
+        padLibrary.withdrawRequests(); // a decode finishing later must not start them again
         processor.engine.getPadPlayer().setPad(nullptr, -1);
         if (padsOn != nullptr && padsOn->get())
             padsOn->setValueNotifyingHost(0.0f);

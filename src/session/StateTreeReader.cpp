@@ -1,5 +1,7 @@
 #include "session/StateTreeReader.h"
 
+#include "files/Utf8.h"
+
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -21,62 +23,6 @@ enum Marker : std::uint8_t
     markerBinary = 8,
     markerUndefined = 9
 };
-
-// Strict UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF, no NUL): the
-// framework's own check lets overlong forms through, which then decode to other text.
-bool isStrictUtf8(const std::uint8_t* bytes, std::size_t length)
-{
-    std::size_t i = 0;
-    while (i < length)
-    {
-        const auto lead = bytes[i];
-        if (lead == 0)
-            return false;
-        if (lead < 0x80)
-        {
-            ++i;
-            continue;
-        }
-        int extra = 0;
-        std::uint32_t codePoint = 0;
-        std::uint32_t minimum = 0;
-        if ((lead & 0xe0) == 0xc0)
-        {
-            extra = 1;
-            codePoint = lead & 0x1fu;
-            minimum = 0x80;
-        }
-        else if ((lead & 0xf0) == 0xe0)
-        {
-            extra = 2;
-            codePoint = lead & 0x0fu;
-            minimum = 0x800;
-        }
-        else if ((lead & 0xf8) == 0xf0)
-        {
-            extra = 3;
-            codePoint = lead & 0x07u;
-            minimum = 0x10000;
-        }
-        else
-        {
-            return false;
-        }
-        if (length - i <= static_cast<std::size_t>(extra))
-            return false;
-        for (int k = 1; k <= extra; ++k)
-        {
-            const auto next = bytes[i + static_cast<std::size_t>(k)];
-            if ((next & 0xc0) != 0x80)
-                return false;
-            codePoint = (codePoint << 6) | (next & 0x3fu);
-        }
-        if (codePoint < minimum || codePoint > 0x10ffff || (codePoint >= 0xd800 && codePoint <= 0xdfff))
-            return false;
-        i += static_cast<std::size_t>(extra) + 1;
-    }
-    return true;
-}
 
 // A cursor over [pos, end); every read checks what remains first and fails without moving.
 class Cursor
@@ -309,7 +255,12 @@ bool readTree(Cursor& in, juce::ValueTree& out, int depth)
         juce::var value;
         if (!readVar(in, value, 0))
             return false;
-        tree.setProperty(juce::Identifier(name), value, nullptr);
+        // The framework never writes a name twice. Setting it again would compare the two
+        // values, and an empty binary one compares through memcmp on a null pointer.
+        const juce::Identifier id(name);
+        if (tree.hasProperty(id))
+            return false;
+        tree.setProperty(id, value, nullptr);
     }
 
     // A child takes at least four bytes (a one-character type, its NUL, two counts).

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <set>
 
 namespace mvs
 {
@@ -173,14 +174,22 @@ juce::juce_wchar foldCharacter(juce::juce_wchar c)
 
 // Whether foldAccents(text) contains the folded needle (not empty, no white space at either
 // end, so trimming the text cannot change the answer), without building any string: a search
-// folds thousands of names per keystroke. scratch is reused from call to call.
-bool foldedTextContains(const juce::String& text, const std::vector<juce::juce_wchar>& needle,
-                        std::vector<juce::juce_wchar>& scratch)
+// folds the names of thousands of entries and their presets at every keystroke.
+bool foldedTextContains(const juce::String& text, const std::vector<juce::juce_wchar>& needle)
 {
-    scratch.clear();
+    const auto first = needle.front();
     for (auto p = text.getCharPointer(); !p.isEmpty();)
-        scratch.push_back(foldCharacter(p.getAndAdvance()));
-    return std::search(scratch.begin(), scratch.end(), needle.begin(), needle.end()) != scratch.end();
+    {
+        if (foldCharacter(p.getAndAdvance()) != first)
+            continue;
+        auto rest = p;
+        size_t matched = 1;
+        while (matched < needle.size() && !rest.isEmpty() && foldCharacter(rest.getAndAdvance()) == needle[matched])
+            ++matched;
+        if (matched == needle.size())
+            return true;
+    }
+    return false;
 }
 } // namespace
 
@@ -200,9 +209,7 @@ std::vector<const LibraryEntry*> LibraryManager::search(const juce::String& quer
     std::vector<juce::juce_wchar> needle;
     for (auto p = folded.getCharPointer(); !p.isEmpty();)
         needle.push_back(p.getAndAdvance());
-    std::vector<juce::juce_wchar> scratch;
-    scratch.reserve(256);
-    const auto matches = [&](const juce::String& text) { return foldedTextContains(text, needle, scratch); };
+    const auto matches = [&needle](const juce::String& text) { return foldedTextContains(text, needle); };
 
     std::vector<const LibraryEntry*> result;
     for (const auto& e : entries)
@@ -220,10 +227,15 @@ std::vector<const LibraryEntry*> LibraryManager::search(const juce::String& quer
 
 juce::StringArray LibraryManager::folderNames() const
 {
-    juce::StringArray result;
+    // Thousands of entries share a few folders: each distinct folder is split into its levels once.
+    std::set<juce::String> distinct;
     for (const auto& e : entries)
+        if (e.folder.isNotEmpty())
+            distinct.insert(e.folder);
+
+    juce::StringArray result;
+    for (auto text : distinct)
     {
-        auto text = e.folder;
         while (text.isNotEmpty())
         {
             result.addIfNotAlreadyThere(text);

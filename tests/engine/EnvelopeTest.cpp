@@ -188,7 +188,10 @@ TEST(Envelope, DbFactorPerSample)
     EXPECT_FLOAT_EQ(e.dbFactorPerSample(-5.0, 40.0), 0.01f);
 }
 
-TEST(Envelope, BulkRenderingMatchesSteppingExactly)
+// Render and advance work in closed form (start + n x step, start x factor^n); stepping
+// accumulates one sample at a time. Both are the same curve to double precision, and they
+// end on the same sample.
+TEST(Envelope, BulkRenderingAndAdvancingFollowStepping)
 {
     juce::ScopedNoDenormals noDenormals;
     const EnvelopeParams cases[] = {
@@ -235,11 +238,11 @@ TEST(Envelope, BulkRenderingMatchesSteppingExactly)
             }
             ASSERT_EQ(got.size(), expected.size());
             for (size_t i = 0; i < got.size(); ++i)
-                ASSERT_EQ(got[i], expected[i]) << i;
+                ASSERT_NEAR(got[i], expected[i], std::abs(static_cast<double>(expected[i])) * 1e-6) << i;
             EXPECT_EQ(rendered.stage, Stage::Done);
             advanced.advance(1); // the step that found the envelope finished
             EXPECT_EQ(advanced.stage, Stage::Done);
-            EXPECT_EQ(advanced.level, rendered.level);
+            EXPECT_NEAR(advanced.level, rendered.level, rendered.level * 1e-12);
         }
 }
 } // namespace mvs

@@ -153,4 +153,16 @@ TEST(PlateReverb, BlockSizeDoesNotChangeTheOutput)
     const auto b = run(pieces, in, in, 17);
     EXPECT_EQ(a.left, b.left);
     EXPECT_EQ(a.right, b.right);
+
+    // One sample per call runs the stages in the plain per-sample order; the stage-by-stage
+    // blocks of a long call compute the same (the modulation's phasor restarts each call,
+    // which moves the swing by rounding only).
+    PlateReverb single;
+    single.prepare(48000.0);
+    const auto c = run(single, in, in, 1);
+    for (size_t i = 0; i < in.size(); ++i)
+    {
+        ASSERT_NEAR(c.left[i], a.left[i], 1e-7f) << i;
+        ASSERT_NEAR(c.right[i], a.right[i], 1e-7f) << i;
+    }
 }

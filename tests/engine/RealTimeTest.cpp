@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
-#include <cstring>
+#include <iostream>
+#include <limits>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace mvs
@@ -155,52 +159,229 @@ struct Performance
 
     juce::Random random;
 };
+
+// The voice formulas in double precision, sample by sample and with nothing skipped: the
+// fields the formulas store (factors, steps, gains, coefficients) at their stored precision,
+// every computation between them in double. It renders the pool's voices through
+// renderEachVoice, so events, steals and pitch updates take the pool's own paths.
+class VoiceModel
+{
+public:
+    // One per-sample envelope step; the level is a float field in the formulas, so a decay
+    // that reaches the float range's bottom flushes to 0 as a float level would.
+    static double step(Envelope& e)
+    {
+        using Stage = Envelope::Stage;
+        switch (e.stage)
+        {
+            case Stage::Delay:
+                if (--e.samplesLeft < 1)
+                    e.enterStage(Stage::Attack);
+                return 0.0;
+            case Stage::Attack:
+                e.level += static_cast<double>(e.attackStep);
+                if (e.level >= 1.0 || --e.samplesLeft < 1)
+                {
+                    e.level = 1.0;
+                    e.enterStage(Stage::Hold);
+                }
+                return e.level;
+            case Stage::Hold:
+                if (--e.samplesLeft < 1)
+                    e.enterStage(Stage::Decay);
+                return e.level;
+            case Stage::Decay:
+                e.level *= static_cast<double>(e.factor);
+                if (e.level < std::numeric_limits<float>::min())
+                    e.level = 0.0;
+                if (static_cast<double>(e.sustainLevel) >= e.level)
+                {
+                    e.level = e.sustainLevel;
+                    e.enterStage(Stage::Sustain);
+                }
+                return e.level;
+            case Stage::Sustain:
+                if (e.level <= static_cast<double>(Envelope::silenceLevel))
+                {
+                    e.stage = Stage::Done;
+                    return 0.0;
+                }
+                return e.level;
+            case Stage::Release:
+                e.level *= static_cast<double>(e.factor);
+                if (e.level <= static_cast<double>(Envelope::silenceLevel))
+                {
+                    e.level = 0.0;
+                    e.stage = Stage::Done;
+                }
+                return e.level;
+            default:
+                return 0.0;
+        }
+    }
+
+    void render(Voice& v, int index, double* left, double* right, int n)
+    {
+        const Sample& s = *v.sample;
+        const bool stereo = s.channels >= 2;
+        const double scale = s.isFloat ? 1.0 : 1.0 / 32768.0;
+        auto frame = [&](int channel, std::int64_t j) {
+            if (v.looping)
+            {
+                if (j >= v.loopEnd)
+                    j = v.loopStart + (j - v.loopEnd) % (v.loopEnd - v.loopStart);
+                else if (j < v.startFrame)
+                    j = v.startFrame;
+            }
+            else
+                j = std::clamp(j, v.startFrame, v.end - 1);
+            const std::int64_t at = j + (stereo && channel == 1 ? s.frames : 0);
+            return s.isFloat ? static_cast<double>(s.floatData[static_cast<size_t>(at)])
+                             : static_cast<double>(s.int16()[at]);
+        };
+        auto cubic = [&](int channel, std::int64_t i, double f) {
+            const double sm1 = frame(channel, i - 1), s0 = frame(channel, i), s1 = frame(channel, i + 1),
+                         s2 = frame(channel, i + 2);
+            const double c1 = (s1 - sm1) / 2, c2 = sm1 - 2.5 * s0 + 2 * s1 - s2 / 2, c3 = 1.5 * (s0 - s1) + (s2 - sm1) / 2;
+            return ((c3 * f + c2) * f + c1) * f + s0;
+        };
+        auto& st = filters[static_cast<size_t>(index)];
+        const double a1 = v.a1, a2 = v.a2, a3 = v.a3;
+        auto tick = [&](double x, double& band, double& low) {
+            const double d = x - low, nb = a1 * band + a2 * d, nl = low + a2 * band + a3 * d;
+            band = 2 * nb - band;
+            low = 2 * nl - low;
+            return nl;
+        };
+        for (int k = 0; k < n; ++k)
+        {
+            const double amp = step(v.ampEnvelope);
+            step(v.filterEnvelope);
+            if (v.ampEnvelope.stage == Envelope::Stage::Done)
+            {
+                v.active = false;
+                return;
+            }
+            const auto i = static_cast<std::int64_t>(v.position);
+            const double f = v.position - static_cast<double>(i);
+            double yL = cubic(0, i, f);
+            double yR = stereo ? cubic(1, i, f) : yL;
+            if (v.filterActive)
+            {
+                if (v.filterReset)
+                {
+                    st.lowLeft = yL;
+                    st.lowRight = yR;
+                    st.bandLeft = st.bandRight = 0;
+                    v.filterReset = false;
+                }
+                yL = tick(yL, st.bandLeft, st.lowLeft);
+                yR = tick(yR, st.bandRight, st.lowRight);
+            }
+            left[k] += amp * yL * scale * static_cast<double>(v.gainLeft);
+            right[k] += amp * yR * scale * static_cast<double>(v.gainRight);
+
+            v.position += v.increment;
+            if (v.looping && v.position >= static_cast<double>(v.loopEnd))
+                v.position = std::fmod(v.position - static_cast<double>(v.loopStart),
+                                       static_cast<double>(v.loopEnd - v.loopStart))
+                             + static_cast<double>(v.loopStart);
+            else if (!v.looping && v.position >= static_cast<double>(v.end - 1))
+            {
+                v.active = false;
+                return;
+            }
+        }
+    }
+
+    void renderPool(VoicePool& pool, double* left, double* right, int n)
+    {
+        pool.renderEachVoice(n, [&](Voice& v, int count) {
+            render(v, static_cast<int>(&v - &pool.voice(0)), left, right, count);
+        });
+    }
+
+private:
+    struct FilterState
+    {
+        double bandLeft = 0, lowLeft = 0, bandRight = 0, lowRight = 0;
+    };
+    std::array<FilterState, VoicePool::numVoices> filters {};
+};
+
+// Every kernel set this processor runs: the portable one and, where it exists, AVX2.
+std::vector<const VoiceKernels*> kernelSets()
+{
+    std::vector<const VoiceKernels*> sets { &VoiceKernels::portable() };
+    if (VoiceKernels::avx2() != nullptr)
+        sets.push_back(VoiceKernels::avx2());
+    return sets;
+}
 } // namespace
 
-TEST(RealTime, FastRenderMatchesThePerSampleReference)
+TEST(RealTime, FastRenderStaysWithinTheDoublePrecisionModel)
 {
     juce::ScopedNoDenormals noDenormals;
     const auto instruments = makeInstruments();
-    for (int seed : { 1, 2, 3 })
-    {
-        VoicePool fast, reference;
-        fast.prepare(rate);
-        reference.prepare(rate);
-        fast.setInstrument(instruments[0].get());
-        reference.setInstrument(instruments[0].get());
-        Performance a(seed), b(seed);
-        juce::AudioBuffer<float> fastOut(2, 512), referenceOut(2, 512);
-
-        long compared = 0, nonZero = 0;
-        for (int step = 0; step < 3000; ++step)
+    if (VoiceKernels::avx2() == nullptr)
+        std::cout << "[ note     ] this processor has no AVX2 and FMA: only the portable kernels are checked\n";
+    for (const VoiceKernels* kernels : kernelSets())
+        for (int seed : { 1, 2, 3 })
         {
-            const int n = a.next(fast, instruments);
-            ASSERT_EQ(b.next(reference, instruments), n);
-            fastOut.clear();
-            referenceOut.clear();
-            fast.render(fastOut, 3, n);
-            reference.renderReference(referenceOut, 3, n);
-            for (int ch = 0; ch < 2; ++ch)
-                for (int i = 0; i < n + 3; ++i)
-                {
-                    const float x = fastOut.getSample(ch, i), y = referenceOut.getSample(ch, i);
-                    ASSERT_EQ(std::memcmp(&x, &y, sizeof x), 0)
-                        << "seed " << seed << " step " << step << " channel " << ch << " sample " << i << ": " << x
-                        << " vs " << y;
-                    nonZero += x != 0.0f ? 1 : 0;
-                    ++compared;
-                }
-            ASSERT_EQ(fast.countActive(), reference.countActive()) << step;
-            for (int v = 0; v < VoicePool::numVoices; ++v)
+            SCOPED_TRACE(std::string(kernels->name) + " seed " + std::to_string(seed));
+            VoicePool fast, model, plain;
+            fast.useKernels(*kernels);
+            for (VoicePool* pool : { &fast, &model, &plain })
             {
-                if (reference.voice(v).active)
-                {
-                    ASSERT_EQ(fast.voice(v).position, reference.voice(v).position) << step << " voice " << v;
-                }
+                pool->prepare(rate);
+                pool->setInstrument(instruments[0].get());
             }
+            auto voiceModel = std::make_unique<VoiceModel>();
+            Performance a(seed), b(seed), c(seed);
+            juce::AudioBuffer<float> fastOut(2, 512), plainOut(2, 512);
+            std::vector<double> modelLeft(512), modelRight(512);
+
+            double squares = 0, plainSquares = 0, peak = 0, plainPeak = 0;
+            long compared = 0, nonZero = 0;
+            for (int step = 0; step < 3000; ++step)
+            {
+                const int n = a.next(fast, instruments);
+                ASSERT_EQ(b.next(model, instruments), n);
+                ASSERT_EQ(c.next(plain, instruments), n);
+                fastOut.clear();
+                plainOut.clear();
+                std::fill(modelLeft.begin(), modelLeft.end(), 0.0);
+                std::fill(modelRight.begin(), modelRight.end(), 0.0);
+                fast.render(fastOut, 3, n);
+                plain.renderReference(plainOut, 3, n);
+                voiceModel->renderPool(model, modelLeft.data() + 3, modelRight.data() + 3, n);
+                for (int ch = 0; ch < 2; ++ch)
+                {
+                    const double* expected = ch == 0 ? modelLeft.data() : modelRight.data();
+                    for (int i = 0; i < n + 3; ++i)
+                    {
+                        const double error = fastOut.getSample(ch, i) - expected[i];
+                        const double plainError = plainOut.getSample(ch, i) - expected[i];
+                        squares += error * error;
+                        plainSquares += plainError * plainError;
+                        peak = std::max(peak, std::abs(error));
+                        plainPeak = std::max(plainPeak, std::abs(plainError));
+                        nonZero += expected[i] != 0.0 ? 1 : 0;
+                        ++compared;
+                    }
+                }
+                ASSERT_EQ(fast.countActive(), model.countActive()) << "step " << step;
+                ASSERT_LT(peak, 1e-5) << "step " << step; // -100 dB of full scale
+            }
+            const double rms = std::sqrt(squares / static_cast<double>(compared));
+            EXPECT_LT(rms, 1e-6) << "-120 dB of full scale, rms";
+            EXPECT_LT(std::sqrt(plainSquares / static_cast<double>(compared)), 1e-6) << "the plain form";
+            EXPECT_LT(plainPeak, 1e-5) << "the plain form";
+            EXPECT_GT(nonZero, compared / 2) << "the performance must actually sound";
+            std::cout << "[ note     ] " << kernels->name << " seed " << seed << ": rms "
+                      << juce::Decibels::gainToDecibels(rms, -400.0) << " dB, peak "
+                      << juce::Decibels::gainToDecibels(peak, -400.0) << " dB\n";
         }
-        EXPECT_GT(nonZero, compared / 2) << "the performance must actually sound";
-    }
 }
 
 TEST(RealTime, EventIntakeAndRenderingNeverTouchTheHeap)

@@ -49,7 +49,7 @@ Rendered render(Voice& v, int n)
     return out;
 }
 
-float catmullRom(float sm1, float s0, float s1, float s2, float f)
+float expectedCubic(float sm1, float s0, float s1, float s2, float f)
 {
     const float c0 = s0, c1 = (s1 - sm1) / 2, c2 = sm1 - 2.5f * s0 + 2 * s1 - s2 / 2;
     const float c3 = 1.5f * (s0 - s1) + (s2 - sm1) / 2;
@@ -230,7 +230,7 @@ TEST(Voice, LoopReadsAcrossTheLoopPointAndWraps)
     {
         const auto i = static_cast<std::int64_t>(pos);
         const auto f = static_cast<float>(pos - i);
-        const float expected = catmullRom(frame(i - 1), frame(i), frame(i + 1), frame(i + 2), f) / 32768.0f;
+        const float expected = expectedCubic(frame(i - 1), frame(i), frame(i + 1), frame(i + 2), f) / 32768.0f;
         ASSERT_FLOAT_EQ(out.left[static_cast<size_t>(n)], expected) << n << " at " << pos;
         pos += 0.5;
         if (pos >= 12)

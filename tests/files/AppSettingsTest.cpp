@@ -8,6 +8,8 @@
 
 #include <sys/stat.h>
 
+#include <limits>
+
 namespace
 {
 using mvs::AppSettings;
@@ -293,6 +295,36 @@ TEST(AppSettings, ValuesKeepTheirPlaceAndReachTheDiskOnlyOnSave)
 
     ASSERT_TRUE(settings.save());
     EXPECT_EQ(AppSettings(file).getValues().size(), 4);
+}
+
+TEST(AppSettings, NumbersAreReadByTheVarRulesFromNumbersBoolsAndText)
+{
+    mvs::test::TempFolder folder;
+    AppSettings settings(folder.child("settings.json"));
+    struct Case
+    {
+        juce::var stored;
+        double expected;
+    };
+    const Case cases[] = {
+        { 3, 3.0 },
+        { juce::int64(1) << 40, 1099511627776.0 },
+        { 2.5, 2.5 },
+        { true, 1.0 },
+        { "7", 7.0 },
+        { "-12", -12.0 },
+        { "loud", 0.0 },
+        { juce::var(), -1.0 },
+        { std::numeric_limits<double>::quiet_NaN(), -1.0 },
+        { std::numeric_limits<double>::infinity(), -1.0 },
+        { juce::var(juce::Array<juce::var> { 1 }), -1.0 },
+    };
+    for (const auto& c : cases)
+    {
+        settings.setValue("n", c.stored);
+        EXPECT_EQ(settings.getNumber("n", -1.0), c.expected) << c.stored.toString();
+    }
+    EXPECT_EQ(settings.getNumber("missing", 4.0), 4.0);
 }
 
 TEST(AppSettings, FailedSaveReturnsFalseAndKeepsTheOldFile)

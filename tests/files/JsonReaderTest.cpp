@@ -1,6 +1,10 @@
 #include "files/JsonReader.h"
 
+#include "support/TestPaths.h"
+
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace
 {
@@ -85,5 +89,69 @@ TEST(JsonReader, ParsesGoodTextAndGivesVoidForBadText)
 
     for (const char* bad : { "", "{", "{\"a\": }", "nonsense", "{\"a\" 1}", "[1, 2", "{\"\": 1}" })
         EXPECT_TRUE(JsonReader::parse(bad).isVoid()) << bad;
+}
+// Text holding bytes exactly as given: a juce::String made from a byte count keeps embedded
+// NULs and whatever follows them, as a file read into memory does.
+juce::String rawText(const std::string& bytes)
+{
+    return juce::String::fromUTF8(bytes.data(), static_cast<int>(bytes.size()));
+}
+
+juce::String fromBase64(const char* base64)
+{
+    juce::MemoryOutputStream bytes;
+    EXPECT_TRUE(juce::Base64::convertFromBase64(bytes, base64));
+    return rawText(std::string(static_cast<const char*>(bytes.getData()), bytes.getDataSize()));
+}
+
+std::string repeated(const std::string& piece, int times)
+{
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += piece;
+    return out;
+}
+
+// The library's parser decodes overlong forms to other characters (0xC0 0xAD is '-') and
+// then takes the terminator after that minus as a digit, reading on into what follows: such
+// text must be refused before it sees it, or the scan and the parser read different texts.
+TEST(JsonReader, RefusesTextTheLibraryParserWouldReadDifferently)
+{
+    const std::string nul(1, '\0');
+    const struct
+    {
+        const char* label;
+        juce::String text;
+    } cases[] = {
+        { "fuzz find: overlong minus, NUL, then a long run of digits",
+          fromBase64("W1tbwK0AMDMzMzMzMzMzMzMzMzMzMzMzMzMzMzMzMzMzMzMzMzMzMzMzMzMzMzMzMzMzMzMzMzMzMzMzMzMzMzMzMzMzMzMzMzMzMzMzMz"
+                     "MzMzMzMzY2LDAwMDVdXV1dJgoKCnspJyolJSUlJSc6KSknJRclJSUnOiUpJ1tbW8CtADA2NiwwMDA1XV1dXSYKCgp7KScqJSUlJSUnOikp"
+                     "JyUXJSUlJzolKScdJSUlJ11dHSUlJSddXTo=") },
+        { "overlong minus, NUL, digits, a good end", rawText("[\xc0\xad" + nul + std::string(30, '1') + "]") },
+        { "19 overlong digits", rawText("[" + repeated("\xc0\xb1", 19) + "]") },
+        // The parser's string ends at the overlong quote: the brackets after it nest for real.
+        { "overlong quote ends a string early", rawText("[\"\xc0\xa2, " + nested(200000).toStdString() + "\"]") },
+        { "a surrogate inside a string", rawText("[\"\xed\xa0\x80\"]") },
+        { "a stray continuation byte", rawText("[\"\x80\"]") },
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_FALSE(JsonReader::isWithinBounds(c.text)) << c.label;
+        EXPECT_TRUE(JsonReader::parse(c.text).isVoid()) << c.label;
+    }
+    EXPECT_TRUE(JsonReader::isWithinBounds(rawText("[\"Caf\xc3\xa9 \xf0\x9f\x8e\xb9\"]")));
+}
+
+TEST(JsonReader, FileWithAnOverlongFormReadsAsVoid)
+{
+    mvs::test::TempFolder temp;
+    const auto good = temp.child("good.json");
+    const auto bad = temp.child("bad.json");
+    const std::string goodBytes = "{\"name\": \"Caf\xc3\xa9\"}";
+    const std::string badBytes = "{\"name\": \"Caf\xc0\xa9\"}";
+    ASSERT_TRUE(good.replaceWithData(goodBytes.data(), goodBytes.size()));
+    ASSERT_TRUE(bad.replaceWithData(badBytes.data(), badBytes.size()));
+    EXPECT_TRUE(JsonReader::readFile(good, 1000).isObject());
+    EXPECT_TRUE(JsonReader::readFile(bad, 1000).isVoid());
 }
 } // namespace

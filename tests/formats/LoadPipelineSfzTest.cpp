@@ -64,6 +64,7 @@ TEST(LoadPipelineSfz, OutcomesCarryCodesAndWarningsWithoutDetailOrLog)
 
 TEST(LoadPipelineSfz, CollectionFileLoadsFromItsOwnFolder)
 {
+    MVS_REQUIRE_TESTDATA();
     const auto kick = test::testDataDir().getChildFile("sfz-collection").getChildFile("kick.sfz");
     ASSERT_TRUE(kick.existsAsFile());
     EXPECT_EQ(detectInstrumentFormat(FileReference(kick)), InstrumentFormat::sfz);

@@ -137,6 +137,7 @@ TEST(LoadPipelineSoundFont, LoadsThroughPathAloneOrWithoutExtension)
 
 TEST(LoadPipelineSoundFont, ProbeReadsHeadersOfRealFiles)
 {
+    MVS_REQUIRE_TESTDATA();
     InstrumentProbe plain;
     ASSERT_EQ(probeInstrument(FileReference(vintageDreams(".sf2")), plain), LoadError::ok);
     EXPECT_EQ(plain.versionMajor, 2);
@@ -167,6 +168,7 @@ TEST(LoadPipelineSoundFont, ProbeReadsHeadersOfRealFiles)
 
 TEST(LoadPipelineSoundFont, RealFilesLoadCopiedOrMapped)
 {
+    MVS_REQUIRE_TESTDATA();
     struct Case
     {
         juce::File file;

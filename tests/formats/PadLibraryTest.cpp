@@ -2,6 +2,7 @@
 #include "formats/PadLibrary.h"
 
 #include "PadAudioFiles.h"
+#include "support/MessagePump.h"
 #include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
@@ -62,6 +63,24 @@ struct Recorder
 };
 
 juce::String mapOf(const AppSettings& settings) { return settings.getValue("pads.map", "<unset>").toString(); }
+
+// A library whose key 0 plays a 30-second stereo recording: long enough to ask again, or to
+// withdraw, while the thread decodes it.
+struct LongDecodeRig
+{
+    TempFolder temp;
+    AppSettings settings { temp.child("settings.json") };
+    PadLibrary library { settings, juce::File() };
+    Recorder recorder;
+
+    LongDecodeRig()
+    {
+        const auto pads = temp.child("Pads");
+        EXPECT_TRUE(test::writeRawWav(pads.getChildFile("Pad C.wav"), 2, 48000, 16, 48000 * 30, 48000 * 30));
+        library.setFolder(pads);
+        recorder.attach(library);
+    }
+};
 } // namespace
 
 TEST(PadNames, PitchClassFromFileName)
@@ -104,19 +123,6 @@ TEST(PadNames, PitchClassFromFileName)
     };
     for (const auto& c : cases)
         EXPECT_EQ(padPitchClassFromName(juce::String::fromUTF8(c.name)), c.pitchClass) << c.name;
-}
-
-TEST(PadNames, NameIsFileNameWithoutExtension)
-{
-    const std::pair<const char*, const char*> cases[] = {
-        { "/pads/Warm Eb.wav", "Warm Eb" },
-        { "/pads/Warm.Eb.wav", "Warm.Eb" },
-        { "/pads/.wav", ".wav" },
-        { "/pads/NoExtension", "NoExtension" },
-        { "D:\\Pads\\Strings C.flac", "Strings C" },
-    };
-    for (const auto& [path, name] : cases)
-        EXPECT_EQ(PadFile::nameFromPath(path), juce::String(name)) << path;
 }
 
 TEST(PadLibrary, FolderAssignsFirstFileOfEachKeyIgnoringCase)
@@ -349,6 +355,51 @@ TEST(PadLibraryConcurrency, NewestRequestWins)
     ASSERT_EQ(recorder.ready.size(), 2u);
     EXPECT_EQ(recorder.ready[1].key, 2);
     EXPECT_TRUE(recorder.errors.empty());
+}
+
+// The "pads_on" listener asks again for the key just chosen while its decode runs: the file
+// is decoded once, not twice (which doubled the wait for the first sound).
+TEST(PadLibraryConcurrency, KeyAskedForAgainWhileDecodingIsDecodedOnce)
+{
+    LongDecodeRig rig;
+    auto& library = rig.library;
+    auto& recorder = rig.recorder;
+
+    library.requestKey(0);
+    ASSERT_TRUE(test::waitWithoutDispatching([&] { return library.decodesStarted() == 1; }));
+    library.requestKey(0);
+    library.requestKey(0);
+    ASSERT_TRUE(pumpUntil([&] { return !recorder.ready.empty(); }));
+    EXPECT_EQ(recorder.ready.size(), 1u);
+    EXPECT_EQ(library.decodesStarted(), 1);
+
+    // Once answered, a new request for another file of that key decodes again.
+    library.keepOnlyCachedKey(-1);
+    library.requestKey(0);
+    ASSERT_TRUE(pumpUntil([&] { return recorder.ready.size() == 2; }));
+    EXPECT_EQ(library.decodesStarted(), 2);
+}
+
+TEST(PadLibraryConcurrency, WithdrawnRequestIsNotDelivered)
+{
+    LongDecodeRig rig;
+    auto& library = rig.library;
+    auto& recorder = rig.recorder;
+
+    library.requestKey(0);
+    ASSERT_TRUE(test::waitWithoutDispatching([&] { return library.decodesStarted() == 1; }));
+    library.withdrawRequests();
+    ASSERT_TRUE(pumpUntil([&] { return library.decodesFinished() == 1; }));
+    bool marker = false; // posted after the decode's answer, so it runs after it
+    juce::MessageManager::callAsync([&marker] { marker = true; });
+    ASSERT_TRUE(pumpUntil([&] { return marker; }));
+    EXPECT_TRUE(recorder.ready.empty());
+    EXPECT_EQ(library.cachedPad(0), nullptr);
+
+    // Asked for again, the key is decoded anew.
+    library.requestKey(0);
+    ASSERT_TRUE(pumpUntil([&] { return !recorder.ready.empty(); }));
+    EXPECT_EQ(library.decodesStarted(), 2);
 }
 
 TEST(PadLibraryConcurrency, UnreadableOrShortFilesReportTheFileName)

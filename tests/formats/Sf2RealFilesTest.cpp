@@ -195,6 +195,7 @@ juce::File reference(const char* name) { return test::testDataDir().getChildFile
 
 TEST(Sf2ReferenceFile, HeadersMatchTheDump)
 {
+    MVS_REQUIRE_TESTDATA();
     const auto dump = Dump::read(reference("VintageDreamsWaves-v2.sf2.yml"));
     ASSERT_EQ(dump.presets.size(), 136u);
     Sf2File file;
@@ -242,6 +243,7 @@ TEST(Sf2ReferenceFile, HeadersMatchTheDump)
 
 TEST(Sf2ReferenceFile, EveryPresetMergesZonesLikeTheDump)
 {
+    MVS_REQUIRE_TESTDATA();
     const auto dump = Dump::read(reference("VintageDreamsWaves-v2.sf2.yml"));
     Sf2File file;
     ASSERT_EQ(file.open(FileReference(reference("VintageDreamsWaves-v2.sf2"))), LoadError::ok);
@@ -281,6 +283,7 @@ TEST(Sf2ReferenceFile, EveryPresetMergesZonesLikeTheDump)
 
 TEST(Sf2ReferenceFile, CompressedTwinListsPresetsAndRefusesToBuild)
 {
+    MVS_REQUIRE_TESTDATA();
     Sf2File plain, packed;
     ASSERT_EQ(plain.open(FileReference(reference("VintageDreamsWaves-v2.sf2"))), LoadError::ok);
     ASSERT_EQ(packed.open(FileReference(reference("VintageDreamsWaves-v2.sf3"))), LoadError::ok);

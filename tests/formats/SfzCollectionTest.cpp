@@ -15,16 +15,9 @@ SfzLoad loadFromCollection(const juce::String& relativePath)
     return loadSfz(collection().getChildFile(relativePath), instrumentMemoryCeiling());
 }
 
-int count(const juce::StringArray& warnings, const juce::String& text)
-{
-    int n = 0;
-    for (const auto& w : warnings)
-        n += w == text ? 1 : 0;
-    return n;
-}
-
 const char* const warningPrefixes[] = {
     "Header desconhecido: <", "#include ignorado (profundidade maxima): ", "#include nao encontrado: ",
+    "#include recursivo ignorado: ",
     "Geradores internos (", "Regioes 'trigger=", "Round-robin (seq_position)", "Camadas aleatorias (lorand/hirand)",
     "Keyswitches nao suportados", "Regioes condicionadas a controladores", "Tipo de filtro '", "Sample nao encontrado: ",
     "Sample invalido ou formato nao suportado: ", "Falha ao ler o sample: ",
@@ -33,6 +26,7 @@ const char* const warningPrefixes[] = {
 
 TEST(SfzCollection, EveryFileLoadsOrFailsWithACode)
 {
+    MVS_REQUIRE_TESTDATA();
     const auto files = collection().findChildFiles(juce::File::findFiles, true, "*.sfz");
     ASSERT_GT(files.size(), 40);
     for (const auto& file : files)
@@ -74,6 +68,7 @@ TEST(SfzCollection, EveryFileLoadsOrFailsWithACode)
 
 TEST(SfzCollection, FilesGiveTheirRegionsAndWarnings)
 {
+    MVS_REQUIRE_TESTDATA();
     struct Case
     {
         const char* file;
@@ -89,9 +84,9 @@ TEST(SfzCollection, FilesGiveTheirRegionsAndWarnings)
         { "Includes/multiple_includes.sfz", LoadError::ok, 2, {} },
         { "Includes/multiple_includes_with_comments.sfz", LoadError::ok, 2, {} },
         { "Includes/root_recursive.sfz", LoadError::ok, 2, {} },
-        // The included file's folder is where its samples are looked for.
-        { "Includes/root_subdir.sfz", LoadError::sampleMissing, 0, { "Sample nao encontrado: dummy_subdir.wav" } },
-        { "Includes/root_subdir_win.sfz", LoadError::sampleMissing, 0, { "Sample nao encontrado: dummy_subdir.wav" } },
+        // Not beside the included file: the sample is found relative to the main file's folder.
+        { "Includes/root_subdir.sfz", LoadError::ok, 1, {} },
+        { "Includes/root_subdir_win.sfz", LoadError::ok, 1, {} },
         { "basic_hierarchy.sfz", LoadError::ok, 8, {} },
         { "basic_hierarchy_antislash.sfz", LoadError::ok, 8, {} },
         { "defines.sfz", LoadError::ok, 3, { "Geradores internos (*sine) nao sao suportados." } },
@@ -99,8 +94,8 @@ TEST(SfzCollection, FilesGiveTheirRegionsAndWarnings)
         { "default_path.sfz", LoadError::ok, 3, { "Sample nao encontrado: 1.wav" } },
         { "default_path_generator.sfz", LoadError::noSamples, 0, { "Geradores internos (*sine) nao sao suportados." } },
         { "SpecificBugs/win_backslashes.sfz", LoadError::ok, 1, {} },
-        { "case_insensitive.sfz", LoadError::ok, 1,
-          { "Sample nao encontrado: REGIONS/Dummy.wav", "Sample nao encontrado: REGIonS\\Dummy.wav", "Sample nao encontrado: Dummy.wav" } },
+        // Written on a system that ignores case: every folder of the path is matched so.
+        { "case_insensitive.sfz", LoadError::ok, 4, {} },
         { "channels.sfz", LoadError::ok, 2, {} },
         { "kick_embedded.sfz", LoadError::sampleMissing, 0, { "Sample nao encontrado: kick_embedded.wav" } },
         { "labels_sw.sfz", LoadError::noSamples, 0, { "Geradores internos (*sine) nao sao suportados." } },
@@ -124,6 +119,7 @@ TEST(SfzCollection, FilesGiveTheirRegionsAndWarnings)
 
 TEST(SfzCollection, RegionDetailsMatchTheFiles)
 {
+    MVS_REQUIRE_TESTDATA();
     struct Case
     {
         const char* file;
@@ -195,13 +191,15 @@ TEST(SfzCollection, RegionDetailsMatchTheFiles)
     }
 }
 
-TEST(SfzCollection, IncludeLoopsEndAtTheDepthLimit)
+// Each file of the loop is read once: an include of a file still being read is refused, so
+// no region is stacked once per level of the depth limit.
+TEST(SfzCollection, IncludeLoopsStopWhereTheyComeBack)
 {
+    MVS_REQUIRE_TESTDATA();
     const auto load = loadFromCollection("Includes/root_loop.sfz");
     ASSERT_EQ(load.buildCode, LoadError::ok);
-    EXPECT_EQ(load.instrument->samples.size(), 2u); // dummy_loop1 and dummy_loop2, decoded once each
-    EXPECT_GT(load.instrument->regions.size(), 2u);
-    EXPECT_GT(count(load.warnings, "#include ignorado (profundidade maxima): root_loop.sfz"), 0);
-    for (const auto& w : load.warnings)
-        EXPECT_TRUE(w.startsWith("#include ignorado (profundidade maxima): ")) << w;
+    EXPECT_EQ(load.instrument->samples.size(), 2u);
+    ASSERT_EQ(load.instrument->regions.size(), 2u); // dummy_loop2 (innermost), then dummy_loop1
+    EXPECT_EQ(load.warnings, juce::StringArray({ "#include recursivo ignorado: included_loop1.sfz",
+                                                 "#include recursivo ignorado: root_loop.sfz" }));
 }

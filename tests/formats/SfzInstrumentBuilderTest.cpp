@@ -109,6 +109,7 @@ TEST(SfzBuilder, DecodesLossyOggAndMp3AsFloat)
 
 TEST(SfzBuilder, FormatsThatCannotBeDecodedAreReported)
 {
+    MVS_REQUIRE_TESTDATA();
     TempFolder folder;
     writeText(folder.child("garbage.wav"), "this is not audio at all, just words and more words");
     writeText(folder.child("song.wma"), juce::String::repeatedString("0&\xb2u\x8e", 100)); // an ASF-like header
@@ -355,13 +356,72 @@ TEST(SfzBuilder, SampleLookupUsesDefaultPathBaseFolderAndCase)
                                "<region> sample=samples/base.wav key=66\n"
                                "#include \"Programs/sub.sfz\"\n");
     ASSERT_EQ(load.buildCode, LoadError::ok) << load.warnings.joinIntoString("|");
-    EXPECT_EQ(load.warnings, juce::StringArray("Sample nao encontrado: samples/base.wav"));
-    ASSERT_EQ(load.instrument->regions.size(), 7u);
+    EXPECT_TRUE(load.warnings.isEmpty()) << load.warnings.joinIntoString("|");
+    ASSERT_EQ(load.instrument->regions.size(), 8u);
     ASSERT_EQ(load.instrument->samples.size(), 4u);
-    const int expectedSample[] = { 0, 1, 0, 2, 1, 2, 3 };
-    for (size_t i = 0; i < 7; ++i)
+    const int expectedSample[] = { 0, 1, 0, 2, 1, 2, 1, 3 }; // "samples/base.wav" is Samples/base.wav
+    for (size_t i = 0; i < 8; ++i)
         EXPECT_EQ(load.instrument->regions[i].sampleIndex, expectedSample[i]) << i;
     EXPECT_EQ(load.instrument->samples[0].name, "Piano_C4.WAV");
+}
+
+// Files written on a system that ignores case name "REGIONS\Dummy.wav" for Regions/dummy.wav:
+// every folder of the path is matched ignoring case, the exact name first at each step.
+TEST(SfzBuilder, SamplePathsMatchIgnoringCaseInEveryFolder)
+{
+    TempFolder folder;
+    ASSERT_TRUE(writeTestWav(folder.child("Regions/Sub/dummy.wav"), testFrames));
+    ASSERT_TRUE(writeTestWav(folder.child("Regions/Sub/DUMMY.wav"), testFrames, 2));
+    ASSERT_TRUE(writeTestWav(folder.child("Kit/snare.wav"), testFrames));
+    ASSERT_TRUE(writeTestWav(folder.child("KIT/snare.wav"), testFrames, 2));
+    const auto load = loadText(folder,
+                               "<region> sample=REGIONS\\SUB\\Dummy.wav key=60\n" // no exact match at any step
+                               "<region> sample=Regions/Sub/DUMMY.wav key=61\n"      // exact
+                               "<region> sample=KIT/snare.wav key=62\n"              // the exact folder first
+                               "<region> sample=Kit/snare.wav key=63\n"
+                               "<region> sample=REGIONS/./Sub/../Sub/dUmMy.WAV key=64\n"
+                               "<control> default_path=rEgIoNs/sub/\n"
+                               "<region> sample=Dummy.Wav key=65\n"
+                               "<region> sample=Regions/Nope/dummy.wav key=66\n");
+    ASSERT_EQ(load.buildCode, LoadError::ok) << load.warnings.joinIntoString("|");
+    EXPECT_EQ(load.warnings, juce::StringArray("Sample nao encontrado: Regions/Nope/dummy.wav"));
+    ASSERT_EQ(load.instrument->regions.size(), 6u);
+    const auto& regions = load.instrument->regions;
+    const auto channelsOf = [&](size_t region) {
+        return load.instrument->samples[static_cast<size_t>(regions[region].sampleIndex)].channels;
+    };
+    // Regions 0, 4 and 5 find one of the two dummies (whichever the folder lists first).
+    EXPECT_EQ(regions[0].sampleIndex, regions[4].sampleIndex);
+    EXPECT_EQ(regions[0].sampleIndex, regions[5].sampleIndex);
+    EXPECT_EQ(channelsOf(1), 2);
+    EXPECT_EQ(channelsOf(2), 2);
+    EXPECT_EQ(channelsOf(3), 1);
+}
+
+// Real instruments write sample paths relative to the main file, also inside included files;
+// a sample beside the including file still comes first.
+TEST(SfzBuilder, SampleNotBesideItsIncludedFileIsFoundFromTheMainFolder)
+{
+    TempFolder folder;
+    ASSERT_TRUE(writeTestWav(folder.child("Samples/a.wav"), testFrames));
+    ASSERT_TRUE(writeTestWav(folder.child("Samples/b.wav"), testFrames));
+    ASSERT_TRUE(writeTestWav(folder.child("Programs/Samples/b.wav"), testFrames, 2));
+    ASSERT_TRUE(writeTestWav(folder.child("Samples/Piano/c.wav"), testFrames));
+    writeText(folder.child("Programs/piano.sfz"), "<region> sample=Samples/a.wav key=60\n"
+                                                   "<region> sample=Samples/b.wav key=61\n"
+                                                   "<region> sample=samples\\A.WAV key=62\n"
+                                                   "<control> default_path=Samples/Piano/\n"
+                                                   "<region> sample=c.wav key=63\n"
+                                                   "<region> sample=missing.wav key=64\n");
+    const auto load = loadText(folder, "#include \"Programs/piano.sfz\"\n");
+    ASSERT_EQ(load.buildCode, LoadError::ok) << load.warnings.joinIntoString("|");
+    EXPECT_EQ(load.warnings, juce::StringArray("Sample nao encontrado: missing.wav"));
+    ASSERT_EQ(load.instrument->regions.size(), 4u);
+    const auto& samples = load.instrument->samples;
+    const auto& regions = load.instrument->regions;
+    EXPECT_EQ(samples.size(), 3u);
+    EXPECT_EQ(samples[static_cast<size_t>(regions[1].sampleIndex)].channels, 2); // Programs/Samples/b.wav
+    EXPECT_EQ(regions[0].sampleIndex, regions[2].sampleIndex);
 }
 
 TEST(SfzBuilder, SamplesInsideADocumentTree)

@@ -54,6 +54,12 @@ TEST(SfzParser, SplitsLinesIntoOpcodesWithSpacesCommentsAndCase)
         { "<region> sample=x.wav /* spans\nlines */ key=60", { { "sample", "x.wav" }, { "key", "60" } } },
         { "<region> sample=x.wav /* never closed\nkey=60", { { "sample", "x.wav" } } },
         { "/*/ <region> sample=y.wav */ <region> sample=x.wav", { { "sample", "x.wav" } } },
+        // Read left to right: a "//" banner is a line comment even when stars follow it, and
+        // a "/*" inside a line comment opens nothing.
+        { "//*****************\n<region> sample=x.wav\n//***** end *****\nkey=60", { { "sample", "x.wav" }, { "key", "60" } } },
+        { "<region> sample=x.wav // see /* here\nkey=60", { { "sample", "x.wav" }, { "key", "60" } } },
+        { "/* a // inside a block */ <region> sample=x.wav key=60", { { "sample", "x.wav" }, { "key", "60" } } },
+        { "<region> sample=x.wav /* spans // \n lines */ key=60", { { "sample", "x.wav" }, { "key", "60" } } },
         { "a=1\n<region> sample=x.wav", { { "sample", "x.wav" } } },
         { "<region> sample=x.wav\nnovalue\n=5\nkey=60", { { "sample", "x.wav" }, { "key", "60" } } },
         { "<region> sample=x.wav <unclosed key=60", { { "sample", "x.wav" } } },
@@ -309,19 +315,73 @@ TEST(SfzParser, IncludesInsideADocumentTree)
     }
 }
 
-TEST(SfzParser, IncludeCyclesAndFloodsStopAtTheFileLimit)
+TEST(SfzParser, IncludeOfAFileStillBeingReadIsRefused)
 {
     TempFolder folder;
-    // Each file includes itself three times: without a limit 3^8 files would be read.
-    writeText(folder.child("main.sfz"),
-              "<region> sample=a.wav\n#include \"main.sfz\"\n#include \"main.sfz\"\n#include \"main.sfz\"\n");
+    // Fuzz find: six includes of a file that includes the main file again, around 140 regions
+    // of the main file's own, stacked up to the depth limit ~36,000 regions (10-17 s a load in
+    // the fuzzing build). Each file of a cycle is now read once.
+    writeText(folder.child("inc.sfz"), "<region> sample=inc.wav\n#include \"main.sfz\"\n");
+    juce::String main = juce::String::repeatedString("#include \"inc.sfz\"\n", 6);
+    for (int i = 0; i < 140; ++i)
+        main << "<region> sample=a.wav key=" << (i % 128) << "\n";
+    const auto p = parseText(folder, main);
+    ASSERT_EQ(p.code, LoadError::ok);
+    EXPECT_EQ(p.document.regions.size(), 146u);
+    EXPECT_EQ(p.document.warnings, juce::StringArray::fromLines(juce::String::repeatedString(
+                                       "#include recursivo ignorado: main.sfz\n", 6).trimEnd()));
+
+    // Inside a document tree too, and through a folder above.
+    writeText(folder.child("sub/self.sfz"), "<region> sample=s.wav\n#include \"../top.sfz\"\n");
+    writeText(folder.child("top.sfz"), "#include \"sub/self.sfz\"\n#include \"sub/self.sfz\"\n");
+    ScopedResolver resolver(std::make_unique<FolderTreeResolver>(folder.get()));
+    for (const auto& reference : { FileReference(folder.child("top.sfz")), FolderTreeResolver::reference("top.sfz") })
+    {
+        SfzDocument doc;
+        ASSERT_EQ(SfzParser::load(reference, doc), LoadError::ok);
+        EXPECT_EQ(doc.regions.size(), 2u);
+        EXPECT_EQ(doc.warnings, juce::StringArray({ "#include recursivo ignorado: ../top.sfz",
+                                                    "#include recursivo ignorado: ../top.sfz" }));
+    }
+}
+
+TEST(SfzParser, IncludeFloodsStopAtTheFileLimit)
+{
+    TempFolder folder;
+    writeText(folder.child("a.sfz"), "<region> sample=a.wav\n");
+    const auto p = parseText(folder, juce::String::repeatedString("#include \"a.sfz\"\n", SfzParser::maxIncludeFiles + 100));
+    ASSERT_EQ(p.code, LoadError::ok);
+    EXPECT_EQ(p.document.regions.size(), static_cast<size_t>(SfzParser::maxIncludeFiles));
+    EXPECT_EQ(p.document.warnings, juce::StringArray("#include ignorado (limite de arquivos incluidos): a.sfz"));
+}
+
+TEST(SfzParser, IncludeNotBesideTheIncludingFileIsFoundFromTheMainFolder)
+{
+    TempFolder folder;
+    // Real instruments write include paths relative to the main file, also inside included files.
+    writeText(folder.child("Programs/piano.sfz"), "#include \"Common/env.sfz\"\n<region> sample=p.wav\n");
+    writeText(folder.child("Common/env.sfz"), "<group> ampeg_release=0.5\n");
+    writeText(folder.child("Programs/Local/only.sfz"), "<region> sample=local.wav\n");
+    writeText(folder.child("Programs/organ.sfz"), "#include \"Local/only.sfz\"\n#include \"Nowhere/x.sfz\"\n");
+    writeText(folder.child("main.sfz"), "#include \"Programs/piano.sfz\"\n#include \"Programs/organ.sfz\"\n");
+
+    ScopedResolver resolver(std::make_unique<FolderTreeResolver>(folder.get()));
+    for (const auto& reference : { FileReference(folder.child("main.sfz")), FolderTreeResolver::reference("main.sfz") })
+    {
+        SfzDocument doc;
+        ASSERT_EQ(SfzParser::load(reference, doc), LoadError::ok);
+        ASSERT_EQ(doc.regions.size(), 2u);
+        EXPECT_EQ(doc.regions[0].opcodes.at("ampeg_release"), "0.5");
+        EXPECT_EQ(doc.regions[1].opcodes.at("sample"), "local.wav");
+        EXPECT_EQ(doc.warnings, juce::StringArray("#include nao encontrado: Nowhere/x.sfz"));
+    }
+
+    // A file beside the including one comes first.
+    writeText(folder.child("Programs/Common/env.sfz"), "<group> ampeg_release=2\n");
     SfzDocument doc;
     ASSERT_EQ(SfzParser::load(FileReference(folder.child("main.sfz")), doc), LoadError::ok);
-    EXPECT_EQ(doc.regions.size(), static_cast<size_t>(SfzParser::maxIncludeFiles + 1));
-    int limitWarnings = 0;
-    for (const auto& w : doc.warnings)
-        limitWarnings += w.startsWith("#include ignorado (limite") ? 1 : 0;
-    EXPECT_EQ(limitWarnings, 1);
+    EXPECT_EQ(doc.regions[0].opcodes.at("ampeg_release"), "2");
+    EXPECT_EQ(doc.regions[0].mainDirectory, folder.get().getFullPathName());
 }
 
 TEST(SfzParser, OversizedTextIsRefused)

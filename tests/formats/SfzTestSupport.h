@@ -41,7 +41,7 @@ inline juce::File writeText(const juce::File& file, const juce::String& text)
 struct SfzLoad
 {
     LoadError parseCode = LoadError::ok;
-    LoadError buildCode = LoadError::ok;
+    LoadError buildCode = LoadError::ok; // the parser's code when parsing failed: nothing was built
     SfzDocument document;
     std::shared_ptr<Instrument> instrument;
     juce::StringArray warnings; // parser's, then builder's, as the load pipeline collects them
@@ -54,6 +54,8 @@ inline SfzLoad loadSfz(const FileReference& reference, std::int64_t budget = 0)
     result.warnings = result.document.warnings;
     if (result.parseCode == LoadError::ok)
         result.buildCode = SfzParser::buildInstrument(result.document, budget, result.instrument, result.warnings);
+    else
+        result.buildCode = result.parseCode;
     return result;
 }
 

@@ -145,6 +145,14 @@ TEST(ProcessorState, HostileBytesChangeNothing)
         inputs.push_back(out.getMemoryBlock());
     }
 
+    // Fuzz finds: a property repeated with an empty binary value, and a NaN "session".
+    for (const char* base64 : { "TVZTU3RhdGUAAQJzAAEBCHMAAQEI", "TVZTU3RhdGUAAQFzZXNzaW9uAAEJBAAAAAAAAPh/AA==" })
+    {
+        juce::MemoryOutputStream bytes;
+        ASSERT_TRUE(juce::Base64::convertFromBase64(bytes, base64));
+        inputs.push_back(bytes.getMemoryBlock());
+    }
+
     for (const auto& bytes : inputs)
     {
         target.setStateInformation(bytes.getData(), static_cast<int>(bytes.getSize()));

@@ -362,6 +362,50 @@ TEST(SessionPadsConcurrency, PadsFollowKeyAndVolume)
     ASSERT_TRUE(mvs::test::pumpMessagesUntil([&] { return player.getCurrent() == nullptr; }));
 }
 
+// A decode that finishes after the pads were stopped does not start them again.
+TEST(SessionPadsConcurrency, PadsStoppedDuringADecodeStayStopped)
+{
+    SessionRig rig;
+    const auto pads = rig.child("pads");
+    pads.createDirectory();
+    ASSERT_TRUE(mvs::test::writeTestWav(pads.getChildFile("Warm C.wav"), 48000 * 30));
+    auto& library = rig.session().padLibrary;
+    library.setFolder(pads);
+    auto& player = rig.processor->engine.getPadPlayer();
+
+    const auto answersHandled = [&](int decodes) {
+        if (!mvs::test::pumpMessagesUntil([&] { return library.decodesFinished() == decodes; }))
+            return false;
+        bool marker = false; // posted after the decode's answer, so it runs after it
+        juce::MessageManager::callAsync([&marker] { marker = true; });
+        return mvs::test::pumpMessagesUntil([&] { return marker; });
+    };
+
+    // Stopped by a key outside 0..11.
+    rig.session().setPadsKey(0);
+    ASSERT_TRUE(mvs::test::waitWithoutDispatching([&] { return library.decodesStarted() == 1; }));
+    rig.session().setPadsKey(-1);
+    ASSERT_TRUE(answersHandled(1));
+    EXPECT_EQ(player.getCurrent(), nullptr);
+    EXPECT_FALSE(rig.processor->params.padsOn->get());
+
+    // Stopped by "pads_on" switched off.
+    rig.session().setPadsKey(0);
+    ASSERT_TRUE(mvs::test::waitWithoutDispatching([&] { return library.decodesStarted() == 2; }));
+    rig.processor->params.padsOn->setValueNotifyingHost(0.0f);
+    ASSERT_TRUE(answersHandled(2));
+    EXPECT_EQ(player.getCurrent(), nullptr);
+
+    // Chosen while the pads are off: "pads_on" asks for the key again, and the file is
+    // decoded once at most (not at all when the withdrawn decode finished first and was kept).
+    const int startedBefore = library.decodesStarted();
+    rig.session().setPadsKey(0);
+    ASSERT_TRUE(mvs::test::pumpMessagesUntil([&] { return player.getCurrent() != nullptr; }));
+    EXPECT_TRUE(answersHandled(library.decodesStarted()));
+    EXPECT_LE(library.decodesStarted() - startedBefore, 1);
+    EXPECT_EQ(player.getCurrent()->name, "Warm C");
+}
+
 TEST(SessionPadsConcurrency, ConstructionTakesThePadSettings)
 {
     mvs::test::TempFolder folder;
@@ -378,9 +422,27 @@ TEST(SessionPadsConcurrency, ConstructionTakesThePadSettings)
     }
     EXPECT_TRUE(processor.onSessionRestored == nullptr);
 
-    settings.setValue("pads.volume", "loud");
-    settings.setValue("pads.lastKey", juce::var(1.0e300));
-    SessionController controller(processor, presets, settings);
-    EXPECT_NEAR(processor.params.padsVolume->get(), -6.0f, 0.05f);
-    EXPECT_EQ(controller.lastPadKey, 11);
+    // Text where a number belongs is read by the var rules, then clamped.
+    struct Case
+    {
+        juce::var volume, lastKey;
+        float expectedVolume;
+        int expectedKey;
+    };
+    const Case cases[] = {
+        { "-12", "7", -12.0f, 7 },
+        { " -20.5 dB", "7.9", -20.5f, 7 },
+        { "99", "-3", 6.0f, 0 },
+        { "loud", "key", 0.0f, 0 },
+        { "1e999", juce::var(1.0e300), -6.0f, 11 }, // no finite number: the default, or clamped
+        { juce::var(juce::Array<juce::var> { 1 }), juce::var(), -6.0f, 0 },
+    };
+    for (const auto& c : cases)
+    {
+        settings.setValue("pads.volume", c.volume);
+        settings.setValue("pads.lastKey", c.lastKey);
+        SessionController controller(processor, presets, settings);
+        EXPECT_NEAR(processor.params.padsVolume->get(), c.expectedVolume, 0.05f) << c.volume.toString();
+        EXPECT_EQ(controller.lastPadKey, c.expectedKey) << c.lastKey.toString();
+    }
 }

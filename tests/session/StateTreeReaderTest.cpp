@@ -166,6 +166,31 @@ TEST(StateTreeReader, RefusesLyingCountsAndLengths)
     EXPECT_FALSE(read(emptyName.getMemoryBlock()).isValid());
 }
 
+// The framework never writes a name twice in one tree; setting it again would compare the
+// two values, which for empty binary ones is memcmp on null pointers (fuzz find).
+TEST(StateTreeReader, RefusesARepeatedPropertyName)
+{
+    juce::MemoryOutputStream fuzzFind;
+    ASSERT_TRUE(juce::Base64::convertFromBase64(fuzzFind, "TVZTU3RhdGUAAQJzAAEBCHMAAQEI"));
+    EXPECT_FALSE(read(fuzzFind.getMemoryBlock()).isValid());
+
+    juce::MemoryOutputStream twice;
+    twice.writeString("MVSState");
+    twice.writeCompressedInt(2);
+    for (int value : { 1, 2 })
+    {
+        twice.writeString("version");
+        juce::var(value).writeToStream(twice);
+    }
+    twice.writeCompressedInt(0);
+    EXPECT_FALSE(read(twice.getMemoryBlock()).isValid());
+
+    // One empty binary value on its own is a tree the framework can write.
+    juce::ValueTree emptyBlob("MVSState");
+    emptyBlob.setProperty("s", juce::var(juce::MemoryBlock()), nullptr);
+    EXPECT_TRUE(read(encode(emptyBlob)).isValid());
+}
+
 TEST(StateTreeReader, BoundsNesting)
 {
     EXPECT_TRUE(read(nestedBytes(StateTreeReader::maxDepth)).isValid());

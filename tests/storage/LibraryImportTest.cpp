@@ -201,6 +201,7 @@ TEST_F(LibraryFixture, RefreshTracksMissingFilesAndRevalidatesChangedOnes)
 
 TEST_F(LibraryFixture, RealFilesImport)
 {
+    MVS_REQUIRE_TESTDATA();
     auto result = lib.importFolder(test::testDataDir());
     EXPECT_GT(result.added, 10);
     bool foundCompressed = false;

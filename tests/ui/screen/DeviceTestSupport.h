@@ -1,6 +1,7 @@
 #pragma once
 
 #include "standalone/AudioDeviceHost.h"
+#include "support/FakeAudioDevices.h"
 #include "support/MessagePump.h"
 #include "support/SessionFixture.h"
 
@@ -11,51 +12,42 @@
 
 namespace mvs::test
 {
-// An audio device type for devices this machine lacks ("USB Audio CODEC", "Built-in
-// Speakers"): the names are the test's, and an open device plays, calling its callback from a
-// thread of its own once per buffer period (48 kHz, 256 frames), as a sound card would. A
+// The fake device type of the standalone tests, with devices that play: an open device calls
+// its callback from a thread of its own once per buffer period (48 kHz, 256 frames), as a
+// sound card would, so the processor renders and the device manager measures its load. A
 // name listed in failingNames refuses to open. Added to a device manager before its first
 // scan, it is the manager's only type.
-class PlayingDeviceType : public juce::AudioIODeviceType
+class PlayingDeviceType : public FakeAudioDeviceType
 {
 public:
     static constexpr double sampleRate = 48000.0;
     static constexpr int bufferSize = 256;
 
-    class Device : public juce::AudioIODevice, private juce::Thread
+    class Device : public FakeAudioDeviceType::Device, private juce::Thread
     {
     public:
         Device(const juce::String& name, bool fails)
-            : juce::AudioIODevice(name, "Teste"), juce::Thread("Fake audio device"), failsToOpen(fails)
+            : FakeAudioDeviceType::Device(name, sampleRate, bufferSize), juce::Thread("Fake audio device"),
+              failsToOpen(fails)
         {
         }
-        ~Device() override { close(); }
+        ~Device() override { stop(); }
 
-        juce::StringArray getOutputChannelNames() override { return { "Left", "Right" }; }
-        juce::StringArray getInputChannelNames() override { return {}; }
-        juce::Array<double> getAvailableSampleRates() override { return { sampleRate }; }
-        juce::Array<int> getAvailableBufferSizes() override { return { bufferSize }; }
-        int getDefaultBufferSize() override { return bufferSize; }
-
-        juce::String open(const juce::BigInteger&, const juce::BigInteger& outputs, double, int) override
+        juce::String open(const juce::BigInteger& inputs, const juce::BigInteger& outputs, double rate,
+                          int buffer) override
         {
             if (failsToOpen)
                 return "O dispositivo esta ocupado";
-            active = outputs;
-            active.setRange(2, active.getHighestBit() + 1, false);
-            opened = true;
-            return {};
+            return FakeAudioDeviceType::Device::open(inputs, outputs, rate, buffer);
         }
         void close() override
         {
             stop();
-            opened = false;
+            FakeAudioDeviceType::Device::close();
         }
-        bool isOpen() override { return opened; }
-
         void start(juce::AudioIODeviceCallback* newCallback) override
         {
-            if (newCallback == nullptr || !opened)
+            if (newCallback == nullptr || !isOpen())
                 return;
             stop();
             newCallback->audioDeviceAboutToStart(this);
@@ -81,15 +73,6 @@ public:
             const juce::ScopedLock sl(lock);
             return callback != nullptr;
         }
-        juce::String getLastError() override { return {}; }
-        int getCurrentBufferSizeSamples() override { return bufferSize; }
-        double getCurrentSampleRate() override { return sampleRate; }
-        int getCurrentBitDepth() override { return 32; }
-        juce::BigInteger getActiveOutputChannels() const override { return active; }
-        juce::BigInteger getActiveInputChannels() const override { return {}; }
-        int getOutputLatencyInSamples() override { return 0; }
-        int getInputLatencyInSamples() override { return 0; }
-        int getXRunCount() const noexcept override { return 0; }
 
         std::atomic<int> buffersPlayed { 0 };
 
@@ -115,41 +98,20 @@ public:
         }
 
         const bool failsToOpen;
-        bool opened = false;
-        juce::BigInteger active;
         juce::CriticalSection lock; // guards callback between the message thread and this one
         juce::AudioIODeviceCallback* callback = nullptr;
     };
 
-    explicit PlayingDeviceType(juce::StringArray deviceNames) : juce::AudioIODeviceType("Teste"), names(std::move(deviceNames)) {}
+    explicit PlayingDeviceType(juce::StringArray deviceNames) : FakeAudioDeviceType(std::move(deviceNames)) {}
 
-    // What the next scan finds, and what refuses to open; the test may change them at any time.
-    juce::StringArray names;
+    // Names that refuse to open; the test may change them at any time.
     juce::StringArray failingNames;
-    int scans = 0;
 
-    void scanForDevices() override
-    {
-        ++scans;
-        scanned = names;
-    }
-    juce::StringArray getDeviceNames(bool wantInputNames) const override
-    {
-        return wantInputNames ? juce::StringArray() : scanned;
-    }
-    int getDefaultDeviceIndex(bool) const override { return 0; }
-    int getIndexOfDevice(juce::AudioIODevice* device, bool asInput) const override
-    {
-        return device == nullptr || asInput ? -1 : scanned.indexOf(device->getName());
-    }
-    bool hasSeparateInputsAndOutputs() const override { return true; }
     juce::AudioIODevice* createDevice(const juce::String& outputName, const juce::String&) override
     {
-        return scanned.contains(outputName) ? new Device(outputName, failingNames.contains(outputName)) : nullptr;
+        return getDeviceNames(false).contains(outputName) ? new Device(outputName, failingNames.contains(outputName))
+                                                          : nullptr;
     }
-
-private:
-    juce::StringArray scanned;
 };
 
 // The standalone program's device host over the real processor and settings of a session rig,

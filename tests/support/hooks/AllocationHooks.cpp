@@ -1,4 +1,5 @@
-// Global allocation operators for this test binary, counting through AllocationCounter.
+// Global allocation operators for the test binaries that count allocations (linked as the
+// object library mvs_test_allocation_hooks), counting through AllocationCounter.
 // Everything still goes to malloc/free, so the sanitizers keep seeing every block.
 #include "support/AllocationCounter.h"
 

@@ -1,4 +1,4 @@
-#include "formats/PadFile.h"
+#include "engine/PadFile.h"
 
 #include "files/PathUtils.h"
 
