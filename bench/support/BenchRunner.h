@@ -1,5 +1,10 @@
 #pragma once
 
+#include <juce_events/juce_events.h>
+
+#include <optional>
+#include <type_traits>
+
 namespace mvs::bench
 {
 // The body of every benchmark program's main. It holds the framework (a JUCE initialiser) for
@@ -16,4 +21,25 @@ int runBenchmarks(int argc, char** argv, bool messageLoop = false);
 // MVS_BENCH_SECONDS when it is set to a positive number (the test command's brief run sets 1),
 // else its own length.
 int fixedRunSeconds(int ownLength);
+
+// With the message loop running on the main thread (runBenchmarks with messageLoop), runs the
+// function there and waits for it; returns what it returned.
+template <typename Function>
+auto onMessageThread(Function&& function)
+{
+    using Result = std::invoke_result_t<Function&>;
+    juce::WaitableEvent done;
+    if constexpr (std::is_void_v<Result>)
+    {
+        juce::MessageManager::callAsync([&] { function(); done.signal(); });
+        done.wait();
+    }
+    else
+    {
+        std::optional<Result> result;
+        juce::MessageManager::callAsync([&] { result.emplace(function()); done.signal(); });
+        done.wait();
+        return std::move(*result);
+    }
+}
 } // namespace mvs::bench
