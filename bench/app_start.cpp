@@ -12,6 +12,8 @@
 #include "support/Sf2Writer.h"
 #include "ui/screen/MainComponent.h"
 
+#include "BenchRunner.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -19,6 +21,8 @@
 
 namespace
 {
+using mvs::bench::onMessageThread;
+
 // As in the program, harmless errors of a display without a window manager are ignored.
 void tolerateXErrors()
 {
@@ -43,10 +47,9 @@ const juce::File& benchHome()
     return home;
 }
 
-void initialiseJuce()
+void prepareProcess()
 {
     benchHome();
-    static juce::ScopedJuceInitialiser_GUI juce;
     static const bool tolerant = (tolerateXErrors(), true);
     juce::ignoreUnused(tolerant);
 }
@@ -84,40 +87,61 @@ void paintOnce(juce::Component& content)
 
 void BM_BareWindowBaseline(benchmark::State& state)
 {
-    initialiseJuce();
+    prepareProcess();
     for (auto _ : state)
     {
-        auto content = std::make_unique<juce::Component>();
-        content->setSize(1536, 1024);
-        juce::Component* shown = content.get();
-        mvs::MainWindow window("Marvessa Player", std::move(content));
-        paintOnce(*shown);
-        state.PauseTiming();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
-        state.ResumeTiming();
+        std::unique_ptr<mvs::MainWindow> window;
+        const double ms = onMessageThread([&] {
+            const double start = juce::Time::getMillisecondCounterHiRes();
+            auto content = std::make_unique<juce::Component>();
+            content->setSize(1536, 1024);
+            juce::Component* shown = content.get();
+            window = std::make_unique<mvs::MainWindow>("Marvessa Player", std::move(content));
+            paintOnce(*shown);
+            return juce::Time::getMillisecondCounterHiRes() - start;
+        });
+        state.SetIterationTime(ms / 1000.0);
+        juce::Thread::sleep(20);
+        onMessageThread([&] { window.reset(); });
     }
 }
 
-// Arg: library entries.
+// Arg: library entries. Each start is timed on the message thread, where it runs.
 void BM_StartToFirstPaintedWindow(benchmark::State& state)
 {
-    initialiseJuce();
-    writeLibrary(static_cast<int>(state.range(0)));
+    prepareProcess();
+    const auto entries = static_cast<size_t>(state.range(0));
+    writeLibrary(static_cast<int>(entries));
     for (auto _ : state)
     {
-        auto app = std::make_unique<mvs::PlayerApplication>();
-        app->initialise({});
-        paintOnce(*app->getMainComponent());
-        state.PauseTiming();
-        if (app->getLibrary()->entries.size() != static_cast<size_t>(state.range(0)))
+        std::unique_ptr<mvs::PlayerApplication> app;
+        const double ms = onMessageThread([&] {
+            const double start = juce::Time::getMillisecondCounterHiRes();
+            app = std::make_unique<mvs::PlayerApplication>();
+            app->initialise({});
+            paintOnce(*app->getMainComponent());
+            return juce::Time::getMillisecondCounterHiRes() - start;
+        });
+        state.SetIterationTime(ms / 1000.0);
+        juce::Thread::sleep(20);
+        const bool read = onMessageThread([&] {
+            const bool complete = app->getLibrary()->entries.size() == entries;
+            app->shutdown();
+            app.reset();
+            return complete;
+        });
+        if (!read)
             state.SkipWithError("library not read");
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
-        app->shutdown();
-        app.reset();
-        state.ResumeTiming();
     }
 }
 } // namespace
 
-BENCHMARK(BM_BareWindowBaseline)->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_StartToFirstPaintedWindow)->ArgName("entries")->Arg(0)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_BareWindowBaseline)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_StartToFirstPaintedWindow)->ArgName("entries")->Arg(0)->Arg(5000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The benchmarks run on a thread of their own while this thread runs the message loop, where
+// the program's objects live.
+int main(int argc, char** argv)
+{
+    return mvs::bench::runBenchmarks(argc, argv, true);
+}

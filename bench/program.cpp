@@ -2,11 +2,14 @@
 // JACK dummy server of its own):
 // - BM_StartToWindow: from starting the process to its window on the screen, with an empty
 //   library and with 5000 entries.
-// - BM_Idle: the idle program (every timer running, no note played) over 10 s: CPU in percent
+// - BM_Idle: the idle program (every timer running, no note played) over 10 s (MVS_BENCH_SECONDS
+//   changes the length): CPU in percent
 //   of one core (goal under 3 %), resident memory and its peak. Without sound (no device: the
 //   timers alone) and on JACK (the audio thread rendering silence as well). The baseline in the
 //   same run is a process that only sleeps, started and measured the same way.
 #include "ProgramRig.h"
+
+#include "BenchRunner.h"
 
 #include "files/FileReference.h"
 #include "storage/LibraryManager.h"
@@ -107,10 +110,11 @@ void BM_Idle(benchmark::State& state)
             }
         }
         const int pid = measured->pid();
-        juce::Thread::sleep(3000); // past the start-up's own work
+        const int seconds = mvs::bench::fixedRunSeconds(10);
+        juce::Thread::sleep(juce::jmin(3, seconds) * 1000); // past the start-up's own work
         const double cpuBefore = cpuSeconds(pid);
         const double wallBefore = juce::Time::getMillisecondCounterHiRes();
-        juce::Thread::sleep(10000);
+        juce::Thread::sleep(seconds * 1000);
         const double cpu = cpuSeconds(pid) - cpuBefore;
         const double wall = (juce::Time::getMillisecondCounterHiRes() - wallBefore) / 1000.0;
         state.counters["cpu_percent_of_core"] = 100.0 * cpu / wall;

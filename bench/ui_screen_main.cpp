@@ -13,13 +13,15 @@
 #include "ui/controls/Theme.h"
 #include "ui/screen/MainComponent.h"
 
+#include "BenchRunner.h"
+
 #include <benchmark/benchmark.h>
 
 #include <memory>
 
 namespace
 {
-void initialiseJuce() { static juce::ScopedJuceInitialiser_GUI juce; }
+using mvs::bench::onMessageThread;
 
 class NoFileAccess : public mvs::FileAccess
 {
@@ -45,9 +47,9 @@ struct Screen
     NoFileAccess files;
     std::unique_ptr<mvs::MainComponent> main;
 
+    // On the message thread.
     Screen()
     {
-        initialiseJuce();
         folder.createDirectory();
         processor.prepareToPlay(48000.0, 512);
         settings = std::make_unique<mvs::AppSettings>(folder.getChildFile("settings.json"));
@@ -61,12 +63,12 @@ struct Screen
             const auto file = mvs::test::Sf2Writer::singleSample().save(folder.getChildFile(name + ".sf2"));
             controller->loadInstrument(layer, mvs::FileReference(file), 0, name);
         }
-        const auto deadline = juce::Time::getMillisecondCounter() + 10000;
-        while (juce::Time::getMillisecondCounter() < deadline
-               && controller->layerSlots[4].state != mvs::LayerSlot::State::loaded)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
-
         main = std::make_unique<mvs::MainComponent>(*controller, nullptr, *library, files);
+    }
+
+    // On the message thread, once the instruments are in: a chord rendered for the meters.
+    void sound()
+    {
         juce::MidiBuffer chord;
         for (const int note : { 48, 60, 64, 67 })
             chord.addEvent(juce::MidiMessage::noteOn(1, note, (juce::uint8) 110), 0);
@@ -77,8 +79,9 @@ struct Screen
             juce::MidiBuffer none;
             processor.processBlock(buffer, none);
         }
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(400); // the meters and rows take it
     }
+
+    bool loaded() const { return controller->layerSlots[4].state == mvs::LayerSlot::State::loaded; }
 
     ~Screen()
     {
@@ -93,31 +96,56 @@ struct Screen
 
 void BM_FillScreenBaseline(benchmark::State& state)
 {
-    initialiseJuce();
     juce::Image image(juce::Image::ARGB, 1536, 1024, true);
     for (auto _ : state)
     {
-        juce::Graphics g(image);
-        g.fillAll(mvs::theme::window);
-        benchmark::DoNotOptimize(image.getPixelAt(10, 10));
+        const double ms = onMessageThread([&] {
+            const double start = juce::Time::getMillisecondCounterHiRes();
+            juce::Graphics g(image);
+            g.fillAll(mvs::theme::window);
+            benchmark::DoNotOptimize(image.getPixelAt(10, 10));
+            return juce::Time::getMillisecondCounterHiRes() - start;
+        });
+        state.SetIterationTime(ms / 1000.0);
     }
 }
 
-// Arg: 1 with the keyboard strip (wheels, keyboard, choosers, wordmark) shown.
+// Arg: 1 with the keyboard strip (wheels, keyboard, choosers, wordmark) shown. Each repaint is
+// timed on the message thread itself.
 void BM_MainScreenFullRepaint(benchmark::State& state)
 {
-    Screen screen;
-    if (state.range(0) != 0)
-        screen.main->getActionBar().onKeyboardToggled(true);
+    auto screen = onMessageThread([] { return std::make_unique<Screen>(); });
+    const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+    while (!onMessageThread([&] { return screen->loaded(); }) && juce::Time::getMillisecondCounter() < deadline)
+        juce::Thread::sleep(5);
+    onMessageThread([&] {
+        screen->sound();
+        if (state.range(0) != 0)
+            screen->main->getActionBar().onKeyboardToggled(true);
+    });
+    juce::Thread::sleep(400); // the meters, rows and keyboard take the sound in
     juce::Image image(juce::Image::ARGB, 1536, 1024, true);
     for (auto _ : state)
     {
-        juce::Graphics g(image);
-        screen.main->paintEntireComponent(g, true);
-        benchmark::DoNotOptimize(image.getPixelAt(10, 10));
+        const double ms = onMessageThread([&] {
+            const double start = juce::Time::getMillisecondCounterHiRes();
+            juce::Graphics g(image);
+            screen->main->paintEntireComponent(g, true);
+            benchmark::DoNotOptimize(image.getPixelAt(10, 10));
+            return juce::Time::getMillisecondCounterHiRes() - start;
+        });
+        state.SetIterationTime(ms / 1000.0);
     }
+    onMessageThread([&] { screen.reset(); });
 }
 } // namespace
 
-BENCHMARK(BM_FillScreenBaseline)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MainScreenFullRepaint)->ArgName("keyboard")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FillScreenBaseline)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MainScreenFullRepaint)->ArgName("keyboard")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The benchmarks run on a thread of their own while this thread runs the message loop, which
+// delivers the loaded instruments and drives the screen's timers.
+int main(int argc, char** argv)
+{
+    return mvs::bench::runBenchmarks(argc, argv, true);
+}

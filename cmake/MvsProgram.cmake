@@ -20,11 +20,14 @@ set_target_properties(mvs_program PROPERTIES OUTPUT_NAME ${MVS_PROGRAM_NAME}
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 target_include_directories(mvs_program PRIVATE ${CMAKE_SOURCE_DIR}/src)
 mvs_configure_juce(mvs_program PRIVATE)
+if(NOT MVS_PRODUCT_VERSION)
+  set(MVS_PRODUCT_VERSION 1.1.0)
+endif()
 target_compile_definitions(mvs_program PRIVATE
   JUCE_MODAL_LOOPS_PERMITTED=0
   JUCE_PLUGINHOST_VST3=0
   JUCE_APPLICATION_NAME_STRING="Marvessa Player"
-  JUCE_APPLICATION_VERSION_STRING="1.1.0")
+  JUCE_APPLICATION_VERSION_STRING="${MVS_PRODUCT_VERSION}")
 # Our warnings on our sources; JUCE's own compile without them, as in every other target.
 set_source_files_properties(${MVS_PROGRAM_SOURCES} TARGET_DIRECTORY mvs_program PROPERTIES COMPILE_OPTIONS "${MVS_WARNINGS}")
 if(TARGET mvs_resources)
@@ -38,15 +41,13 @@ if(MVS_BUILD_TESTS AND EXISTS ${CMAKE_SOURCE_DIR}/tests/program/CMakeLists.txt)
 endif()
 
 # The built program's start, idle CPU and memory, each run on an X server of its own.
-if(MVS_BUILD_BENCH)
-  find_package(benchmark REQUIRED)
+if(MVS_BUILD_BENCH AND TARGET mvs_bench_support)
   pkg_check_modules(PROGRAM_BENCH_JACK REQUIRED IMPORTED_TARGET jack)
   add_executable(mvs_bench_program ${CMAKE_SOURCE_DIR}/bench/program.cpp
     ${CMAKE_SOURCE_DIR}/tests/support/ChildProcess.cpp ${CMAKE_SOURCE_DIR}/tests/support/JackDummyServer.cpp
     ${CMAKE_SOURCE_DIR}/tests/support/Sf2Writer.cpp)
   target_include_directories(mvs_bench_program PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/tests/program)
-  target_link_libraries(mvs_bench_program PRIVATE mvs_core benchmark::benchmark benchmark::benchmark_main
-    PkgConfig::PROGRAM_BENCH_JACK)
+  target_link_libraries(mvs_bench_program PRIVATE mvs_bench_support PkgConfig::PROGRAM_BENCH_JACK)
   target_compile_definitions(mvs_bench_program PRIVATE MVS_PROGRAM_BINARY="${MVS_PROGRAM_BINARY}"
     MVS_TESTDATA_DIR="${MVS_TESTDATA_DIR}")
   add_dependencies(mvs_bench_program mvs_program)
