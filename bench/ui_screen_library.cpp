@@ -14,11 +14,6 @@
 
 namespace
 {
-void initialiseJuce()
-{
-    static juce::ScopedJuceInitialiser_GUI juce;
-}
-
 class NoChooser : public mvs::FileAccess
 {
 public:
@@ -71,7 +66,6 @@ juce::StringArray keystrokes()
 
 void BM_TypingInSearchField(benchmark::State& state)
 {
-    initialiseJuce();
     mvs::MvsLookAndFeel lookAndFeel;
     juce::LookAndFeel::setDefaultLookAndFeel(&lookAndFeel);
     {
