@@ -28,11 +28,11 @@ set(MVS_PRODUCT_DEFINITIONS ${MVS_JUCE_DEFINITIONS} JUCE_MODAL_LOOPS_PERMITTED=0
 # =================================================================================================
 # The VST3 plug-in "Marvessa Player.vst3"
 
-# What the plug-in compiles beside JUCE: the core and the plug-in shell. The editor holds the main
-# screen; when it comes, the controls, the screen and the standalone services it refers to join
-# with the one line below.
-set(MVS_VST3_SOURCES ${MVS_CORE_SOURCES} ${MVS_PLUGIN_SOURCES})
-# list(APPEND MVS_VST3_SOURCES ${MVS_UI_CONTROLS_SOURCES} ${MVS_UI_SCREEN_SOURCES} ${MVS_STANDALONE_SOURCES})
+# What the plug-in compiles beside JUCE: the core, the plug-in shell, and the main screen its editor
+# holds with the controls and the standalone services the screen refers to (the settings panel
+# names the device host and the log's export; the plug-in builds neither).
+set(MVS_VST3_SOURCES ${MVS_CORE_SOURCES} ${MVS_PLUGIN_SOURCES}
+  ${MVS_UI_CONTROLS_SOURCES} ${MVS_UI_SCREEN_SOURCES} ${MVS_STANDALONE_SOURCES})
 
 # Class identifiers derive from the two codes: they must never change once hosts have saved projects.
 juce_add_plugin(mvs_vst3
@@ -46,12 +46,16 @@ juce_add_plugin(mvs_vst3
   NEEDS_MIDI_INPUT TRUE
   NEEDS_MIDI_OUTPUT FALSE
   IS_MIDI_EFFECT FALSE
+  # The computer's keys play the on-screen keyboard.
+  EDITOR_WANTS_KEYBOARD_FOCUS TRUE
   PLUGIN_MANUFACTURER_CODE Mvsc
   PLUGIN_CODE Mvsp
   VST3_CATEGORIES Instrument Synth Sampler
   COPY_PLUGIN_AFTER_BUILD FALSE)
 
 target_sources(mvs_vst3 PRIVATE ${MVS_VST3_SOURCES})
+# Our warnings on our sources; JUCE's own compile without them, as in every other target.
+set_source_files_properties(${MVS_VST3_SOURCES} TARGET_DIRECTORY mvs_vst3 PROPERTIES COMPILE_OPTIONS "${MVS_WARNINGS}")
 target_include_directories(mvs_vst3 PRIVATE ${CMAKE_SOURCE_DIR}/src)
 # PUBLIC: JUCE's VST3 wrapper target compiles against the same configuration.
 mvs_configure_juce(mvs_vst3 PUBLIC)

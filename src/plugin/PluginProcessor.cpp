@@ -4,10 +4,11 @@
 #include "files/BookmarkResolver.h"
 #include "files/DesktopFileAccess.h"
 #include "files/DocumentBookmarkResolver.h"
-#include "plugin/PluginTranslations.h"
+#include "plugin/PluginEditor.h"
 #include "session/SessionController.h"
 #include "storage/LibraryManager.h"
 #include "storage/PresetManager.h"
+#include "ui/controls/EmbeddedResources.h"
 
 #include <cmath>
 
@@ -28,7 +29,9 @@ bool onMessageThread() { return juce::MessageManager::existsAndIsCurrentThread()
 PluginProcessor::PluginProcessor()
     : MessageThreadHold(true), aliveToken(std::make_shared<bool>(true)), aliveWeak(aliveToken)
 {
-    installPluginTranslations();
+    // The framework's own texts (buttons, device names) in the program's language; the table is
+    // process-wide, and each new instance installs an equal one.
+    resources::installTranslations();
     settings = std::make_unique<AppSettings>(getAppDataFolder().getChildFile("settings.json"));
     presets = std::make_unique<PresetManager>(PresetManager::defaultFolder());
     session = std::make_unique<SessionController>(*this, *presets, *settings);
@@ -84,10 +87,8 @@ void PluginProcessor::applyStoredSettings()
 //==============================================================================
 // Editor
 
-// The editor holds the main screen, which is not part of the plug-in yet: until then the host
-// shows its own generic view of the parameters.
-juce::AudioProcessorEditor* PluginProcessor::createEditor() { return nullptr; }
-bool PluginProcessor::hasEditor() const { return false; }
+juce::AudioProcessorEditor* PluginProcessor::createEditor() { return new PluginEditor(*this); }
+bool PluginProcessor::hasEditor() const { return true; }
 
 //==============================================================================
 // Programs

@@ -92,7 +92,7 @@ TEST_F(PluginProcessorTest, BuildsTheSessionOnTheApplicationFolder)
     EXPECT_EQ(processor.params.transpose->get(), -5);
     EXPECT_EQ(static_cast<int>(processor.engine.transpose), -5);
     EXPECT_EQ(processor.getProgramName(0), "Piano");
-    EXPECT_FALSE(processor.hasEditor());
+    EXPECT_TRUE(processor.hasEditor());
 }
 
 TEST_F(PluginProcessorTest, StoredVelocityCurveAndTransposeAreClamped)

@@ -1,3 +1,5 @@
+#include "support/BareXDisplay.h"
+
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
@@ -28,6 +30,8 @@ int main(int argc, char** argv)
         ::setenv("HOME", home, 1);
 
     ::testing::InitGoogleTest(&argc, argv);
+    // The editor tests open windows, of the host and of the plug-in, as on a desktop.
+    mvs::test::createWindowManagerAtoms();
     int rc = 0;
     {
         juce::ScopedJuceInitialiser_GUI juce;

@@ -92,7 +92,7 @@ TEST_F(PluginHost, DescribesItselfAsAStereoInstrument)
     ASSERT_NE(instance, nullptr);
     EXPECT_TRUE(instance->acceptsMidi());
     EXPECT_FALSE(instance->producesMidi());
-    EXPECT_FALSE(instance->hasEditor()); // until the editor holds the main screen
+    EXPECT_TRUE(instance->hasEditor());
 
     // One output bus, stereo by default, that takes mono too.
     ASSERT_EQ(instance->getBusCount(false), 1);
@@ -100,6 +100,38 @@ TEST_F(PluginHost, DescribesItselfAsAStereoInstrument)
     mono.getChannelSet(false, 0) = juce::AudioChannelSet::mono();
     EXPECT_TRUE(instance->setBusesLayout(mono));
     EXPECT_EQ(instance->getMainBusNumOutputChannels(), 1);
+}
+
+// The host's window holds the plug-in's view: the main screen at the stored size, which the
+// plug-in stores again when the window closes.
+TEST_F(PluginHost, EditorOpensAtTheStoredSizeAndRemembersItsLastSize)
+{
+    auto instance = rig.create();
+    ASSERT_NE(instance, nullptr);
+    const auto settingsFile = HostRig::appDataFolder().getChildFile("settings.json");
+    const auto storedSize = [&] {
+        const auto values = juce::JSON::parse(settingsFile)["values"];
+        return juce::Point<int>(static_cast<int>(values["plugin.editorWidth"]), static_cast<int>(values["plugin.editorHeight"]));
+    };
+
+    for (const auto expected : { juce::Point<int>(1280, 800), juce::Point<int>(1400, 900) })
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor(instance->createEditor());
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->getWidth(), expected.x);
+        EXPECT_EQ(editor->getHeight(), expected.y);
+        editor->addToDesktop(0);
+        editor->setVisible(true);
+        HostRig::waitUntil([] { return false; }, 300); // the view attaches and paints
+        if (expected.x == 1280)
+        {
+            editor->setSize(1400, 900);
+            EXPECT_TRUE(HostRig::waitUntil([&] { return editor->getWidth() == 1400; }, 2000));
+        }
+        editor.reset();
+        EXPECT_TRUE(HostRig::waitUntil([&] { return storedSize() == juce::Point<int>(1400, 900); }))
+            << storedSize().toString();
+    }
 }
 
 TEST_F(PluginHost, Offers128ProgramsNamedAfterTheStoredPresets)

@@ -1,6 +1,7 @@
 #include "ui/controls/Fader.h"
 
 #include "support/ComponentRig.h"
+#include "support/ForegroundWindow.h"
 #include "support/ScopedThemeLookAndFeel.h"
 #include "support/SyntheticPointer.h"
 #include "ui/controls/MidiLearnMenu.h"
@@ -142,6 +143,7 @@ TEST_F(FaderFixture, RightClickOpensTheMenuAndLeavesTheValue)
     fader.attach(volume);
     setReal(volume, -6.0f);
     Pointer mouse(rig.host);
+    ASSERT_TRUE(test::takeForeground(rig.host));
 
     mouse.down(pointFor(-50.0), juce::ModifierKeys::rightButtonModifier);
     mouse.drag(pointFor(3.0), juce::ModifierKeys::rightButtonModifier);
@@ -150,6 +152,8 @@ TEST_F(FaderFixture, RightClickOpensTheMenuAndLeavesTheValue)
     mouse.up(pointFor(3.0));
     EXPECT_FLOAT_EQ(realValue(volume), -6.0f);
 
+    test::pumpMessagesFor(100); // the menu's own checks run: it stays open
+    ASSERT_NE(test::MidiLearnRig::openMenuWindow(), nullptr);
     test::MidiLearnRig::chooseNthEnabledItem(1);
     ASSERT_TRUE(test::pumpMessagesUntil([&] { return rig.learn.getLearningId() == "layer1_volume"; }));
     EXPECT_FLOAT_EQ(realValue(volume), -6.0f);

@@ -1,6 +1,7 @@
 #include "ui/controls/MidiLearnMenu.h"
 
 #include "support/ComponentRig.h"
+#include "support/ForegroundWindow.h"
 #include "support/ScopedThemeLookAndFeel.h"
 #include "ui/controls/MidiLearnRig.h"
 
@@ -221,7 +222,12 @@ struct MidiLearnPopupFixture : MidiLearnMenuFixture
 {
     test::ScopedThemeLookAndFeel lookAndFeel;
 
-    MidiLearnPopupFixture() { rig.host.addToDesktop(0); rig.host.setVisible(true); }
+    MidiLearnPopupFixture()
+    {
+        rig.host.addToDesktop(0);
+        rig.host.setVisible(true);
+        EXPECT_TRUE(test::takeForeground(rig.host));
+    }
     ~MidiLearnPopupFixture() override
     {
         juce::PopupMenu::dismissAllActiveMenus();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/ComponentRig.h"
+#include "support/ForegroundWindow.h"
 #include "support/MessagePump.h"
 #include "ui/controls/Theme.h"
 #include "ui/screen/OverlayPanel.h"
@@ -22,6 +23,7 @@ public:
         component.addToDesktop(0);
         component.setTopLeftPosition(40, 40);
         pumpMessagesFor(20);
+        takeForeground(component);
     }
     // The component may have gone first (a test that destroys it while a box is open).
     ~OnDesktop()
