@@ -94,6 +94,8 @@ TEST_F(PluginEditorTest, TheHostResizesOnlyWithinTheLimits)
         EXPECT_EQ(editor->getHeight(), c.expectedHeight) << c.width << " x " << c.height;
         auto& main = dynamic_cast<PluginEditor&>(*editor).getMainComponent();
         EXPECT_EQ(main.getBounds(), editor->getLocalBounds());
+        if (c.expectedWidth == PluginEditor::minWidth && c.expectedHeight == PluginEditor::minHeight)
+            test::writeSnapshot(*editor, "plugin-editor-smallest");
     }
 }
 
