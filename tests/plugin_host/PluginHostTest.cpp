@@ -102,8 +102,8 @@ TEST_F(PluginHost, DescribesItselfAsAStereoInstrument)
     EXPECT_EQ(instance->getMainBusNumOutputChannels(), 1);
 }
 
-// The host's window holds the plug-in's view: the main screen at the stored size, which the
-// plug-in stores again when the window closes.
+// The host's window holds the plug-in's view: the main screen at the stored size, within the
+// plug-in's limits, which the plug-in stores again when the window closes.
 TEST_F(PluginHost, EditorOpensAtTheStoredSizeAndRemembersItsLastSize)
 {
     auto instance = rig.create();
@@ -125,6 +125,13 @@ TEST_F(PluginHost, EditorOpensAtTheStoredSizeAndRemembersItsLastSize)
         HostRig::waitUntil([] { return false; }, 300); // the view attaches and paints
         if (expected.x == 1280)
         {
+            // The plug-in's limits hold for the host's window too.
+            editor->setSize(300, 200);
+            EXPECT_EQ(editor->getWidth(), 900);
+            EXPECT_EQ(editor->getHeight(), 600);
+            editor->setSize(5000, 5000);
+            EXPECT_EQ(editor->getWidth(), 4096);
+            EXPECT_EQ(editor->getHeight(), 4096);
             editor->setSize(1400, 900);
             EXPECT_TRUE(HostRig::waitUntil([&] { return editor->getWidth() == 1400; }, 2000));
         }
