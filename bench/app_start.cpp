@@ -17,21 +17,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
-#include <dlfcn.h>
 
 namespace
 {
 using mvs::bench::onMessageThread;
-
-// As in the program, harmless errors of a display without a window manager are ignored.
-void tolerateXErrors()
-{
-    using Handler = int (*)(void*, void*);
-    using SetHandler = Handler (*)(Handler);
-    if (void* x11 = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_GLOBAL))
-        if (auto set = reinterpret_cast<SetHandler>(::dlsym(x11, "XSetErrorHandler")))
-            set([](void*, void*) { return 0; });
-}
 
 // A HOME of the benchmark's own, so nothing touches the user's files or a running program.
 const juce::File& benchHome()
@@ -50,7 +39,7 @@ const juce::File& benchHome()
 void prepareProcess()
 {
     benchHome();
-    static const bool tolerant = (tolerateXErrors(), true);
+    static const bool tolerant = (mvs::bench::tolerateXErrors(), true);
     juce::ignoreUnused(tolerant);
 }
 

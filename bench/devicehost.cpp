@@ -16,6 +16,7 @@
 #include "BenchRunner.h"
 #include "files/AppSettings.h"
 #include "session/PlayerProcessor.h"
+#include "support/SyntheticInstrument.h"
 #include "standalone/AudioDeviceHost.h"
 #include "support/JackDummyServer.h"
 
@@ -56,23 +57,8 @@ juce::MidiMessage stamped(juce::MidiMessage message)
 // A one-second looping sine, so held notes sound for the whole run.
 std::shared_ptr<mvs::Instrument> loopedSine()
 {
-    constexpr int frames = 48000;
-    mvs::Sample sample;
-    sample.sampleRate = rate;
-    sample.allocate(false, 1, frames);
-    for (int i = 0; i < frames; ++i)
-        sample.int16Data[static_cast<size_t>(i)] =
-            static_cast<std::int16_t>(8000.0 * std::sin(2.0 * juce::MathConstants<double>::pi * 220.0 * i / rate));
-    mvs::Region region;
-    region.sampleIndex = 0;
-    region.loopStart = 0;
-    region.loopEnd = frames;
-    region.loopMode = mvs::LoopMode::continuous;
-    region.ampEnv.release = 1.0f;
-    auto instrument = std::make_shared<mvs::Instrument>();
-    instrument->samples.push_back(std::move(sample));
-    instrument->regions.push_back(region);
-    instrument->finalizeRegions();
+    auto instrument = mvs::test::makeLoopedSine(static_cast<int>(rate), rate / 220.0, 8000.0, rate);
+    instrument->regions[0].ampEnv.release = 1.0f;
     return instrument;
 }
 

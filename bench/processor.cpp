@@ -3,6 +3,7 @@
 // read against BM_EngineRenderBaseline, the engine's own render of the same block and MIDI
 // measured in the same run; the real-time budget of one block is 256 / 48000 s = 5.33 ms.
 #include "session/PlayerProcessor.h"
+#include "support/SyntheticInstrument.h"
 
 #include <benchmark/benchmark.h>
 
@@ -23,23 +24,7 @@ void initialiseJuce()
 // A looped sine, so held notes sound for as long as the benchmark runs.
 std::shared_ptr<mvs::Instrument> sineInstrument()
 {
-    constexpr int frames = 48000;
-    mvs::Sample sample;
-    sample.sampleRate = rate;
-    sample.allocate(false, 1, frames);
-    for (int i = 0; i < frames; ++i) // 480 whole periods of 100 frames: a seamless loop
-        sample.int16Data[static_cast<size_t>(i)] =
-            static_cast<std::int16_t>(12000.0 * std::sin(2.0 * juce::MathConstants<double>::pi * i / 100.0));
-    mvs::Region region;
-    region.sampleIndex = 0;
-    region.loopStart = 0;
-    region.loopEnd = frames;
-    region.loopMode = mvs::LoopMode::continuous;
-    auto instrument = std::make_shared<mvs::Instrument>();
-    instrument->samples.push_back(std::move(sample));
-    instrument->regions.push_back(region);
-    instrument->finalizeRegions();
-    return instrument;
+    return mvs::test::makeLoopedSine(48000, 100.0, 12000.0, rate); // 480 whole periods: a seamless loop
 }
 
 // `controllers` control changes spread over the block (the notes are held by the setup).

@@ -10,6 +10,7 @@
 // is JUCE's rasteriser and text layout).
 #include "files/AppSettings.h"
 #include "session/PlayerProcessor.h"
+#include "support/SyntheticInstrument.h"
 #include "session/SessionController.h"
 #include "storage/PresetManager.h"
 #include "ui/controls/MvsLookAndFeel.h"
@@ -24,7 +25,6 @@
 
 #include <atomic>
 #include <cmath>
-#include <dlfcn.h>
 #include <cstdlib>
 #include <ctime>
 #include <functional>
@@ -61,44 +61,13 @@ double threadCpuSeconds()
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1.0e-9;
 }
 
-// Outside an application object JUCE leaves Xlib's default error handler in place, which ends
-// the process on the first harmless error of a display without a window manager. The program
-// runs with a handler that ignores them; so does this benchmark.
-void tolerateXErrors()
-{
-    using Handler = int (*)(void*, void*);
-    using SetHandler = Handler (*)(Handler);
-    if (void* x11 = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_GLOBAL))
-        if (auto set = reinterpret_cast<SetHandler>(::dlsym(x11, "XSetErrorHandler")))
-            set([](void*, void*) { return 0; });
-}
-
 void initialiseJuce()
 {
-    static const bool tolerant = (tolerateXErrors(), true);
+    static const bool tolerant = (mvs::bench::tolerateXErrors(), true);
     juce::ignoreUnused(tolerant);
 }
 
-std::shared_ptr<mvs::Instrument> sineInstrument()
-{
-    constexpr int frames = 48000;
-    mvs::Sample sample;
-    sample.sampleRate = rate;
-    sample.allocate(false, 1, frames);
-    for (int i = 0; i < frames; ++i)
-        sample.int16Data[static_cast<size_t>(i)] =
-            static_cast<std::int16_t>(9000.0 * std::sin(2.0 * juce::MathConstants<double>::pi * i / 100.0));
-    mvs::Region region;
-    region.sampleIndex = 0;
-    region.loopStart = 0;
-    region.loopEnd = frames;
-    region.loopMode = mvs::LoopMode::continuous;
-    auto instrument = std::make_shared<mvs::Instrument>();
-    instrument->samples.push_back(std::move(sample));
-    instrument->regions.push_back(region);
-    instrument->finalizeRegions();
-    return instrument;
-}
+std::shared_ptr<mvs::Instrument> sineInstrument() { return mvs::test::makeLoopedSine(48000, 100.0, 9000.0, rate); }
 
 // The session with ten sounding layers and an audio thread paced like a real device: one
 // 512-sample block every 10.7 ms; every 300 ms the chord is struck again at another velocity,

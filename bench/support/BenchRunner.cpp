@@ -4,6 +4,7 @@
 #include <juce_events/juce_events.h>
 
 #include <cstdlib>
+#include <dlfcn.h>
 #include <thread>
 
 namespace mvs::bench
@@ -31,6 +32,15 @@ int runBenchmarks(int argc, char** argv, bool messageLoop)
     }
     benchmark::Shutdown();
     return 0;
+}
+
+void tolerateXErrors()
+{
+    using Handler = int (*)(void*, void*);
+    using SetHandler = Handler (*)(Handler);
+    if (void* x11 = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_GLOBAL))
+        if (auto set = reinterpret_cast<SetHandler>(::dlsym(x11, "XSetErrorHandler")))
+            set([](void*, void*) { return 0; });
 }
 
 int fixedRunSeconds(int ownLength)

@@ -17,6 +17,11 @@ namespace mvs::bench
 // without pumping the loop itself (the benchmarks are built without modal loops).
 int runBenchmarks(int argc, char** argv, bool messageLoop = false);
 
+// Outside an application object JUCE leaves Xlib's default error handler in place, which ends
+// the process on the first harmless error of a display without a window manager. The program
+// runs with JUCE's handler that ignores them; benchmarks that open windows call this first.
+void tolerateXErrors();
+
 // How long a benchmark that runs for a fixed time (a device run, a timer load) runs:
 // MVS_BENCH_SECONDS when it is set to a positive number (the test command's brief run sets 1),
 // else its own length.

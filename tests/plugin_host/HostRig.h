@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PluginHostPaths.h"
+#include "support/MessagePump.h"
 #include "support/Sf2Writer.h"
 
 #include <gtest/gtest.h>
@@ -28,14 +29,7 @@ public:
     // Pumps the host's message loop until the condition holds; false after the deadline.
     static bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 20000)
     {
-        const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(timeoutMs);
-        while (!condition())
-        {
-            if (juce::Time::getMillisecondCounter() > deadline)
-                return false;
-            juce::MessageManager::getInstance()->runDispatchLoopUntil(2);
-        }
-        return true;
+        return pumpMessagesUntil(condition, timeoutMs);
     }
 
     juce::PluginDescription describe()

@@ -48,4 +48,13 @@ std::shared_ptr<Instrument> makeInstrument(std::vector<Sample> samples, std::vec
     inst->finalizeRegions();
     return inst;
 }
+
+std::shared_ptr<Instrument> makeLoopedSine(int frames, double periodFrames, double amplitude, double sampleRate)
+{
+    auto region = makeRegion();
+    region.loopStart = 0;
+    region.loopEnd = frames;
+    region.loopMode = LoopMode::continuous;
+    return makeInstrument({ makeSineSample(frames, periodFrames, amplitude, sampleRate) }, { region });
+}
 } // namespace mvs::test

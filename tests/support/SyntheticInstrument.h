@@ -21,4 +21,10 @@ Region makeRegion(int sampleIndex = 0);
 
 // An instrument of these samples and regions, finalised the way every reader finalises.
 std::shared_ptr<Instrument> makeInstrument(std::vector<Sample> samples, std::vector<Region> regions);
+
+// A sine (makeSineSample) looped continuously over its whole length in one region over every
+// key, so held notes sound for as long as they are held; seamless when the length is a whole
+// number of periods.
+std::shared_ptr<Instrument> makeLoopedSine(int frames, double periodFrames, double amplitude = 16000.0,
+                                           double sampleRate = 48000.0);
 } // namespace mvs::test
