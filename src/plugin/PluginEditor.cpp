@@ -47,6 +47,15 @@ void PluginEditor::storeSize()
     processor.settings->setValue(settingWidth, width);
     processor.settings->setValue(settingHeight, height);
     AppSettings current(processor.settings->getFile());
+    const bool readSomething = !current.getValues().isEmpty() || !current.getRecentFiles().isEmpty()
+                               || !current.getSearchDirectories().isEmpty();
+    if (!readSomething)
+    {
+        // Missing, unreadable or empty: a fresh read holds nothing to keep, and saving it would
+        // leave a file with the size alone; this instance's copy is the best there is.
+        processor.settings->save();
+        return;
+    }
     current.setValue(settingWidth, width);
     current.setValue(settingHeight, height);
     current.save();

@@ -133,6 +133,52 @@ TEST_F(PluginEditorTest, ClosingStoresTheSizeAndKeepsWhatOthersSavedMeanwhile)
     EXPECT_EQ(anotherEditor->getHeight(), 900);
 }
 
+// A settings file that cannot be read when the editor closes (damaged meanwhile) is not
+// replaced by one holding the size alone: this instance's copy, with the size, is saved.
+TEST_F(PluginEditorTest, ClosingOverAnUnreadableSettingsFileKeepsThisInstancesSettings)
+{
+    writeSettings("{\"midi.velocityCurve\": 2}");
+    PluginProcessor processor;
+    auto editor = openEditor(processor);
+    editor->setSize(1400, 900);
+    settingsFile().replaceWithText("{\"values\": {\"midi.veloc");
+    editor.reset();
+
+    EXPECT_EQ(static_cast<int>(storedValue("midi.velocityCurve")), 2);
+    EXPECT_EQ(static_cast<int>(storedValue(PluginEditor::settingWidth)), 1400);
+    EXPECT_EQ(static_cast<int>(storedValue(PluginEditor::settingHeight)), 900);
+}
+
+// The host may close the window in the middle of anything: a preview of the library and a bent
+// pitch wheel end with it.
+TEST_F(PluginEditorTest, ClosingEndsAPreviewAndRecentresThePitchWheel)
+{
+    getAppDataFolder().createDirectory();
+    const auto soundFont = test::Sf2Writer::singleSample().save(getAppDataFolder().getChildFile("tone.sf2"));
+    PluginProcessor processor;
+    processor.prepareToPlay(48000.0, 512);
+    auto editor = openEditor(processor);
+    auto& main = dynamic_cast<PluginEditor&>(*editor).getMainComponent();
+
+    processor.session->audition(FileReference(soundFont), 0, "Tone");
+    ASSERT_NE(processor.session->auditionState, SessionController::AuditionState::idle);
+    auto& wheel = main.getPitchWheel();
+    wheel.mouseDown(test::mouseEventAt(wheel, { 10.0f, 50.0f }));
+    wheel.mouseDrag(test::mouseEventAt(wheel, { 10.0f, 30.0f }, juce::ModifierKeys::leftButtonModifier, { 10.0f, 50.0f }, true));
+
+    juce::AudioBuffer<float> buffer(2, 512);
+    juce::MidiBuffer none;
+    processor.processBlock(buffer, none);
+    ASSERT_GT(processor.engine.pitchWheelValue.load(), 8192);
+
+    editor.reset();
+    EXPECT_EQ(processor.session->auditionState, SessionController::AuditionState::idle);
+    test::pumpMessagesFor(300); // the preview's load finishes meanwhile and must not start it
+    EXPECT_EQ(processor.session->auditionState, SessionController::AuditionState::idle);
+    processor.processBlock(buffer, none);
+    EXPECT_EQ(processor.engine.pitchWheelValue.load(), 8192);
+}
+
 // Hosts open and close the window many times in one run; the session stays in the processor.
 TEST_F(PluginEditorTest, TheSessionOutlivesEveryEditor)
 {

@@ -51,6 +51,9 @@ BrowserComponent::BrowserComponent(SessionController& controllerToUse, LibraryMa
 BrowserComponent::~BrowserComponent()
 {
     controller.onAuditionChanged = nullptr;
+    // A plug-in editor closed with the library open takes the browser with it without hiding it
+    // first: a preview must not go on (or start when its load finishes) with nobody to stop it.
+    controller.stopAudition();
 }
 
 void BrowserComponent::loadIntoTarget(const FileReference& file, int presetIndex, const juce::String& name)

@@ -279,6 +279,9 @@ MainComponent::MainComponent(SessionController& sessionController, AudioDeviceHo
 MainComponent::~MainComponent()
 {
     stopTimer();
+    // Closed mid-bend (a plug-in editor can close at any time): the sound must not stay bent.
+    if (pitchWheel.isBeingMoved())
+        sendPitchWheel(8192);
     controller.midiLearn.onMappingsChanged = nullptr;
     if (deviceHost != nullptr)
     {
@@ -712,11 +715,12 @@ void MainComponent::hideKeyboardArea()
 
 void MainComponent::paint(juce::Graphics& g)
 {
+    // Every meter frame repaints through here (the screen is not opaque): only what the clip reaches.
     g.fillAll(theme::window);
-    if (wordmarkArea.getWidth() >= 1 && wordmarkArea.getHeight() >= 1)
+    if (wordmarkArea.getWidth() >= 1 && wordmarkArea.getHeight() >= 1 && g.clipRegionIntersects(wordmarkArea))
         BrandWordmark::draw(g, wordmarkArea.toFloat(), theme::text, juce::RectanglePlacement::centred);
 
-    if (bottomStrip.isEmpty())
+    if (bottomStrip.isEmpty() || !g.clipRegionIntersects(bottomStrip))
         return;
     g.setColour(theme::textMuted);
     g.setFont(themeFont(10.5f, false).withExtraKerningFactor(0.12f));
