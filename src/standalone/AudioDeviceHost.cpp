@@ -45,6 +45,10 @@ juce::String AudioDeviceHost::open()
     auto error = deviceManager.initialise(0, 2, savedState.get(), true, {}, nullptr);
     if (deviceManager.getCurrentAudioDevice() == nullptr)
         error = deviceManager.initialiseWithDefaultDevices(0, 2);
+    if (stateText.isNotEmpty() && !openedTheStoredDevice(savedState.get()))
+        standIn = StandIn { deviceManager.getAudioDeviceSetup(), deviceManager.getCurrentAudioDeviceType(),
+                            savedState != nullptr ? savedState->getStringAttribute("deviceType") : juce::String(),
+                            savedState != nullptr ? outputNamedBy(*savedState) : juce::String() };
 
     juce::Logger::writeToLog(describeOpenResult(getStatus(), error));
 
@@ -132,11 +136,38 @@ void AudioDeviceHost::changeListenerCallback(juce::ChangeBroadcaster*)
         onDeviceChanged();
 }
 
+bool AudioDeviceHost::openedTheStoredDevice(const juce::XmlElement* state) const
+{
+    if (state == nullptr || deviceManager.getCurrentAudioDevice() == nullptr)
+        return false;
+    return state->getStringAttribute("deviceType") == deviceManager.getCurrentAudioDeviceType()
+           && outputNamedBy(*state) == deviceManager.getAudioDeviceSetup().outputDeviceName;
+}
+
+juce::String AudioDeviceHost::outputNamedBy(const juce::XmlElement& state)
+{
+    return state.getStringAttribute("audioOutputDeviceName", state.getStringAttribute("audioDeviceName"));
+}
+
 void AudioDeviceHost::saveDeviceState()
 {
+    const auto state = deviceManager.createStateXml();
+    if (standIn.has_value())
+    {
+        if (deviceManager.getAudioDeviceSetup() == standIn->setup && deviceManager.getCurrentAudioDeviceType() == standIn->typeName)
+        {
+            if (state == nullptr || state->getStringAttribute("deviceType") != standIn->storedType
+                || outputNamedBy(*state) != standIn->storedOutput || standIn->storedOutput.isEmpty())
+                return;
+        }
+        else
+        {
+            standIn.reset(); // the user chose a device: from now on it is theirs to keep
+        }
+    }
     // Without a chosen setup (the defaults opened, or nothing could open) the stored choice is
     // kept: a start without the user's device must not forget it for the next start.
-    if (const auto state = deviceManager.createStateXml())
+    if (state != nullptr)
         settings.setValue(deviceStateKey, state->toString(juce::XmlElement::TextFormat().singleLine()));
     settings.save();
 }

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace mvs
 {
@@ -80,6 +81,20 @@ public:
 private:
     void changeListenerCallback(juce::ChangeBroadcaster* source) override;
     void saveDeviceState();
+    bool openedTheStoredDevice(const juce::XmlElement* state) const;
+    static juce::String outputNamedBy(const juce::XmlElement& state);
+
+    // The setup that stands in when a stored choice did not open (its device is gone, or the
+    // state is unreadable). While the audio setup is still this one, the framework's state is
+    // saved only while it still names the stored device: a MIDI input switched meanwhile makes
+    // the framework record the stand-in, and saving that would forget the user's device.
+    struct StandIn
+    {
+        juce::AudioDeviceManager::AudioDeviceSetup setup;
+        juce::String typeName;
+        juce::String storedType, storedOutput; // of the stored choice; empty when unreadable
+    };
+    std::optional<StandIn> standIn;
 
     bool listening = false;
     bool playerAdded = false;

@@ -96,20 +96,29 @@ void MidiManager::handleIncomingMidiMessage(juce::MidiInput* source, const juce:
 
 void MidiManager::routeIncomingMessage(const juce::String* sourceIdentifier, const juce::MidiMessage& message)
 {
-    const int fixedChannel = sourceIdentifier != nullptr ? getDeviceChannel(*sourceIdentifier) : 0;
-
-    // Up to 8 bytes live inside the message object, so this copy stays on the stack.
-    juce::MidiMessage routed(message);
-    const auto isChannelMessage = [&routed] { return routed.getRawDataSize() > 0 && routed.getRawData()[0] < 0xF0; };
-
-    if (fixedChannel > 0 && isChannelMessage())
-        routed.setChannel(fixedChannel);
-
-    const int wanted = inputChannel.load(std::memory_order_relaxed);
-    if (wanted != 0 && isChannelMessage() && (routed.getRawData()[0] & 0x0F) + 1 != wanted)
-        return;
-
     // The player only queues the message in its collector; it never looks at the source.
+    // System messages (SysEx, clock) pass untouched and uncopied: a SysEx copy would allocate.
+    const bool isChannelMessage = message.getRawDataSize() > 0 && message.getRawData()[0] < 0xF0;
+    if (!isChannelMessage)
+    {
+        player.handleIncomingMidiMessage(nullptr, message);
+        return;
+    }
+
+    const int fixedChannel = sourceIdentifier != nullptr ? getDeviceChannel(*sourceIdentifier) : 0;
+    const int channel = fixedChannel > 0 ? fixedChannel : (message.getRawData()[0] & 0x0F) + 1;
+    const int wanted = inputChannel.load(std::memory_order_relaxed);
+    if (wanted != 0 && channel != wanted)
+        return;
+    if (fixedChannel <= 0)
+    {
+        player.handleIncomingMidiMessage(nullptr, message);
+        return;
+    }
+    // A channel message is at most 3 bytes, held inside the message object: this copy stays on
+    // the stack.
+    juce::MidiMessage routed(message);
+    routed.setChannel(fixedChannel);
     player.handleIncomingMidiMessage(nullptr, routed);
 }
 
@@ -135,6 +144,14 @@ void MidiManager::refreshDevices()
     });
     if (vanished)
         silenceAllNotes();
+
+    // A vanished input is closed in the framework too: left open there, the same identifier
+    // plugged back in counts as enabled already, is never opened again and stays silent.
+    for (const auto& old : devices)
+        if (old.enabled && std::none_of(fresh.begin(), fresh.end(), [&old](const DeviceEntry& now) {
+                return now.identifier == old.identifier;
+            }))
+            access.setDeviceEnabled(old.identifier, false);
 
     devices = std::move(fresh);
     applyDeviceSwitches();
@@ -163,24 +180,27 @@ void MidiManager::setVelocityCurve(int curve)
 void MidiManager::setDeviceChannel(const juce::String& identifier, int channel)
 {
     channel = std::clamp(channel, 0, 16);
+    // Only this thread writes the map, so it is read here without the lock. The new map is
+    // built outside the lock and swapped in, and the old one freed after it: the MIDI thread,
+    // which takes the lock for every message, never waits for an allocation.
+    auto updated = deviceChannels;
+    if (channel > 0)
+        updated[identifier] = channel;
+    else
+        updated.erase(identifier);
     {
         const juce::ScopedLock hold(lock);
-        if (channel > 0)
-            deviceChannels[identifier] = channel;
-        else
-            deviceChannels.erase(identifier);
+        std::swap(deviceChannels, updated);
     }
+    updated.clear();
     for (auto& entry : devices)
         if (entry.identifier == identifier)
             entry.channel = channel;
     silenceAllNotes();
 
     juce::StringArray lines;
-    {
-        const juce::ScopedLock hold(lock);
-        for (const auto& [id, fixed] : deviceChannels)
-            lines.add(id + "\t" + juce::String(fixed));
-    }
+    for (const auto& [id, fixed] : deviceChannels)
+        lines.add(id + "\t" + juce::String(fixed));
     settings.setValue(deviceChannelsKey, lines.joinIntoString("\n"));
     settings.save();
     sendChangeMessage();

@@ -140,9 +140,11 @@ public:
     ~Listener() override
     {
         stopThread(2000 + acceptPollMs);
-        ::close(fd);
+        // The name goes before the socket closes: a start arriving in between would find the
+        // name refused, listen under it itself, and lose its socket to this unlink.
         // Not File::deleteFile: the framework takes a socket's mode bits for a folder's.
         ::unlink(socketFile.getFullPathName().toRawUTF8());
+        ::close(fd);
     }
 
     void run() override
@@ -161,13 +163,27 @@ public:
     }
 
 private:
+    // Up to the hand-over timeout, in short waits: a stalled peer never keeps the listener
+    // from stopping (the destructor waits 2 s, not 5, before the thread would be killed).
+    bool waitForHandOverBytes(int connection)
+    {
+        for (int waited = 0; waited < handOverTimeoutMs; waited += acceptPollMs)
+        {
+            if (threadShouldExit())
+                return false;
+            if (waitReadable(connection, acceptPollMs))
+                return true;
+        }
+        return false;
+    }
+
     void serve(int connection)
     {
         juce::MemoryOutputStream text;
         char chunk[4096];
         for (;;)
         {
-            if (!waitReadable(connection, handOverTimeoutMs))
+            if (!waitForHandOverBytes(connection))
                 return;
             const auto got = ::recv(connection, chunk, sizeof(chunk), 0);
             if (got < 0 && errno == EINTR)

@@ -148,6 +148,10 @@ TEST_F(AudioDeviceHostWithoutDevice, BadOrVanishedSavedStatesStillStartAndStaySt
         mvs::test::pumpMessagesFor(50);
         rig.host.rescanAndReopen();
         mvs::test::pumpMessagesFor(50);
+        // A MIDI input switched meanwhile makes the framework write its state (naming the
+        // stand-in); that must not replace the user's choice either.
+        rig.host.deviceManager.setMidiInputDeviceEnabled("no-such-port", true);
+        mvs::test::pumpMessagesFor(50);
         EXPECT_EQ(rig.stored(), state) << "a start without the device forgets nothing";
         EXPECT_FALSE(rig.host.getStatus().isPlaying);
     }

@@ -364,6 +364,27 @@ TEST(MidiManagerDevices, AnEnabledKeyboardUnpluggedWithKeysHeldIsSilencedByThePo
     EXPECT_EQ(manager.devices[0].identifier, "pads");
 }
 
+// Unplugged, the keyboard is closed in the framework too; plugged back in under the same
+// identifier (as ALSA names its ports), it is opened again and plays.
+TEST(MidiManagerDevices, AKeyboardUnpluggedAndPluggedBackInIsOpenedAgain)
+{
+    MidiRig rig;
+    auto& manager = rig.start();
+    const auto keyboard = rig.available[0];
+    rig.switches.clear();
+
+    rig.available.remove(0);
+    manager.refreshDevices();
+    EXPECT_EQ(rig.switches, (std::vector<std::pair<juce::String, bool>> { { "kbd", false }, { "pads", true } }));
+
+    rig.switches.clear();
+    rig.available.insert(0, keyboard);
+    manager.refreshDevices();
+    EXPECT_EQ(rig.switches, (std::vector<std::pair<juce::String, bool>> { { "kbd", true }, { "pads", true } }));
+    ASSERT_EQ(manager.devices.size(), 2u);
+    EXPECT_TRUE(manager.devices[0].enabled);
+}
+
 TEST(MidiManagerDevices, SwitchingOffSilencesAtOnceAndUnpluggingADisabledDeviceDoesNot)
 {
     MidiRig rig;
