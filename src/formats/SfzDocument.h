@@ -31,6 +31,8 @@ struct SfzRegion
     juce::String treeDirectory; // "/"-separated folder inside the tree; empty for the main file
     juce::String mainDirectory; // local folder of the main file, where samples are looked for last
     juce::String defaultPath;   // default_path in force at completion, "/" separators
+    int keyOffset = 0;          // semitones added to every key number the file gives (note_offset
+                                // + 12 x octave_offset in force at completion)
 };
 
 // What the parser hands to the builder. Private to one load on the loader thread.

@@ -103,17 +103,25 @@ void readEnvelope(const SfzOpcodeMap& op, const juce::String& prefix, EnvelopePa
 }
 
 // Converts one region's opcodes; false when "end" is -1 (the region is dropped).
-bool buildRegion(const SfzOpcodeMap& op, const DecodedEntry& entry, std::int64_t frames, Region& r,
+bool buildRegion(const SfzOpcodeMap& op, int keyOffset, const DecodedEntry& entry, std::int64_t frames, Region& r,
                  juce::StringArray& warnings, std::set<juce::String>& warnedOnce)
 {
     const auto clampKey = [](std::int64_t v) { return static_cast<std::uint8_t>(std::clamp<std::int64_t>(v, 0, 127)); };
+    // A key number the file gives, moved by the file's note and octave offsets; -1 when absent
+    // or invalid. Defaults that the file does not give (the full keyboard, the sample's own
+    // root key, 60) stay where they are.
+    const auto fileKey = [&](const char* name) {
+        const int key = SfzParser::getNoteOpcode(op, name, -1);
+        return key >= 0 ? std::clamp(key + keyOffset, 0, 127) : -1;
+    };
 
-    const int key = SfzParser::getNoteOpcode(op, "key", -1);
-    r.loKey = clampKey(SfzParser::getNoteOpcode(op, "lokey", key >= 0 ? key : 0));
-    r.hiKey = clampKey(SfzParser::getNoteOpcode(op, "hikey", key >= 0 ? key : 127));
+    const int key = fileKey("key");
+    const int loKey = fileKey("lokey"), hiKey = fileKey("hikey"), keyCenter = fileKey("pitch_keycenter");
+    r.loKey = clampKey(loKey >= 0 ? loKey : (key >= 0 ? key : 0));
+    r.hiKey = clampKey(hiKey >= 0 ? hiKey : (key >= 0 ? key : 127));
     r.loVel = clampKey(SfzParser::getIntOpcode(op, "lovel", 0));
     r.hiVel = clampKey(SfzParser::getIntOpcode(op, "hivel", 127));
-    r.rootKey = SfzParser::getNoteOpcode(op, "pitch_keycenter", key >= 0 ? key : (entry.rootKey >= 0 ? entry.rootKey : 60));
+    r.rootKey = keyCenter >= 0 ? keyCenter : (key >= 0 ? key : (entry.rootKey >= 0 ? entry.rootKey : 60));
     r.keytrack = static_cast<std::int32_t>(std::clamp<std::int64_t>(SfzParser::getIntOpcode(op, "pitch_keytrack", 100), -1200, 1200));
     r.tune = toFloat(SfzParser::getFloatOpcode(op, "tune", 0.0)
                      + static_cast<double>(SfzParser::getIntOpcode(op, "transpose", 0)) * 100.0);
@@ -571,7 +579,7 @@ LoadError SfzParser::buildInstrument(const SfzDocument& document, std::int64_t m
             Region region;
             region.sampleIndex = entry.index;
             const std::int64_t frames = instrument->samples[static_cast<size_t>(entry.index)].frames;
-            if (buildRegion(op, entry, frames, region, warnings, warnedOnce))
+            if (buildRegion(op, sfzRegion.keyOffset, entry, frames, region, warnings, warnedOnce))
                 instrument->regions.push_back(region);
         }
 

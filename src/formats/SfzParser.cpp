@@ -34,18 +34,20 @@ std::string trimmed(const std::string& s) { return trimmed(s, 0, s.size()); }
 
 juce::String toJuce(const std::string& s) { return juce::String::fromUTF8(s.data(), static_cast<int>(s.size())); }
 
-bool startsWithIgnoringCase(const std::string& s, const char* prefix)
+bool startsWithIgnoringCase(const std::string& s, size_t at, const char* prefix)
 {
     for (size_t i = 0; prefix[i] != 0; ++i)
     {
-        if (i >= s.size())
+        if (at + i >= s.size())
             return false;
-        const char c = s[i] >= 'A' && s[i] <= 'Z' ? static_cast<char>(s[i] - 'A' + 'a') : s[i];
+        const char c = s[at + i] >= 'A' && s[at + i] <= 'Z' ? static_cast<char>(s[at + i] - 'A' + 'a') : s[at + i];
         if (c != prefix[i])
             return false;
     }
     return true;
 }
+
+bool startsWithIgnoringCase(const std::string& s, const char* prefix) { return startsWithIgnoringCase(s, 0, prefix); }
 
 // A leading quote removed, and then the last character too when it is a quote.
 std::string unquoted(std::string s)
@@ -109,6 +111,29 @@ bool readBounded(juce::InputStream& stream, std::int64_t limit, juce::MemoryBloc
     const auto copied = sink.writeFromInputStream(stream, limit + 1);
     sink.flush();
     return copied <= limit;
+}
+
+// Where the next "#define" or "#include" at or after from begins a word (after white space
+// or a header's ">"); the line's size when none does.
+size_t nextDirective(const std::string& line, size_t from)
+{
+    for (auto hash = line.find('#', from); hash != std::string::npos; hash = line.find('#', hash + 1))
+    {
+        if (hash == 0 || !(isSpace(line[hash - 1]) || line[hash - 1] == '>'))
+            continue;
+        if (startsWithIgnoringCase(line, hash, "#define") || startsWithIgnoringCase(line, hash, "#include"))
+            return hash;
+    }
+    return line.size();
+}
+
+// A leading integer (no digits: 0), held far beyond any key shift so sums cannot overflow.
+int offsetValue(const juce::String& text)
+{
+    constexpr long long limit = 100000;
+    const std::string digits = trimmed(text.toStdString());
+    const long long v = std::strtoll(digits.c_str(), nullptr, 10); // saturates on overflow
+    return static_cast<int>(std::clamp<long long>(v, -limit, limit));
 }
 
 juce::String textFromBytes(const juce::MemoryBlock& bytes)
@@ -211,21 +236,36 @@ void SfzParser::parse(const juce::String& text, const juce::String& baseDir, con
         if (line.empty())
             continue;
 
-        if (startsWithIgnoringCase(line, "#define"))
+        // Real instruments also write directives after a header or an opcode on the same
+        // line ("<region> #define $KEY 60 #include "key.sfz""): each directive runs to the
+        // next one, and the text between is read as if it stood on a line of its own.
+        size_t from = 0;
+        while (from < line.size())
         {
-            handleDefine(line);
-            continue;
-        }
-        if (startsWithIgnoringCase(line, "#include"))
-        {
-            handleInclude(toJuce(line), depth);
-            continue;
-        }
+            const auto to = nextDirective(line, from + 1);
+            const auto piece = trimmed(line, from, to);
+            from = to;
+            if (piece.empty())
+                continue;
+            if (startsWithIgnoringCase(piece, "#define"))
+            {
+                handleDefine(toJuce(piece));
+                continue;
+            }
+            std::string text = piece;
+            if (startsWithIgnoringCase(piece, "#include"))
+            {
+                text.clear();
+                handleInclude(piece, depth, text);
+                if (text.empty())
+                    continue;
+            }
 
-        auto expanded = toJuce(line);
-        if (!defines.empty() && line.find('$') != std::string::npos && !expandMacros(expanded))
-            continue;
-        parseLine(expanded);
+            auto expanded = toJuce(text);
+            if (!defines.empty() && text.find('$') != std::string::npos && !expandMacros(expanded))
+                continue;
+            parseLine(expanded);
+        }
     }
 }
 
@@ -437,8 +477,10 @@ void SfzParser::storeOpcode(const juce::String& name, const juce::String& value)
         case Header::control:
             if (name == "default_path")
                 defaultPath = value.replaceCharacter('\\', '/');
-            else if (name == "note_offset" || name == "octave_offset")
-                globalOpcodes[name] = value; // carried along, never applied to keys
+            else if (name == "note_offset")
+                noteOffset = offsetValue(value);
+            else if (name == "octave_offset")
+                octaveOffset = offsetValue(value);
             return;
         case Header::global: globalOpcodes[name] = value; return;
         case Header::master: masterOpcodes[name] = value; return;
@@ -463,6 +505,8 @@ void SfzParser::flushRegion()
     region.treeDirectory = regionTreeDirectory;
     region.mainDirectory = mainDirectory;
     region.defaultPath = defaultPath;
+    // A shift of 127 or more moves every key to an end of the keyboard already.
+    region.keyOffset = std::clamp(noteOffset + 12 * octaveOffset, -127, 127);
     regionOpcodes.clear();
 
     // Inherited opcodes are copied into every region; bound the total on hostile input.
@@ -476,17 +520,27 @@ void SfzParser::flushRegion()
         document.regions.push_back(std::move(region));
 }
 
-void SfzParser::handleInclude(const juce::String& lineText, int depth)
+void SfzParser::handleInclude(const std::string& directive, int depth, std::string& after)
 {
-    const auto includePath = toJuce(replaceAll(unquoted(trimmed(lineText.toStdString().substr(8))), '\\', '/'));
+    // A quoted path ends at its closing quote; what follows on the line is read after the
+    // included text, as real instruments write opcodes there too.
+    const auto written = trimmed(directive.substr(8));
+    std::string path;
+    const auto close = written.size() > 1 && written[0] == '"' ? written.find('"', 1) : std::string::npos;
+    if (close != std::string::npos)
+    {
+        path = written.substr(1, close - 1);
+        after = trimmed(written.substr(close + 1));
+    }
+    else
+        path = unquoted(written);
+    const auto includePath = toJuce(replaceAll(path, '\\', '/'));
 
     if (depth >= maxIncludeDepth)
     {
         addWarning("#include ignorado (profundidade maxima): " + includePath);
         return;
     }
-    flushRegion();
-
     if (includeFilesRead >= maxIncludeFiles || totalTextBytes >= maxTotalTextBytes)
     {
         if (!includeLimitWarned)
@@ -502,10 +556,11 @@ void SfzParser::handleInclude(const juce::String& lineText, int depth)
 
     const auto savedBase = baseDirectory;
     const auto savedTreeDir = treeDirectory;
+    // The included text stands where the line stood: a region open here takes its opcodes,
+    // and one it leaves open goes on in this file.
     includeStack.push_back(identity);
     parse(text, includedBase, treeBookmark, includedTreeDir, depth + 1);
     includeStack.pop_back();
-    flushRegion();
     baseDirectory = savedBase;
     treeDirectory = savedTreeDir;
 }

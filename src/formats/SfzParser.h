@@ -23,7 +23,8 @@ public:
     // Hostile-input bounds. Real instruments stay far below every one of them.
     static constexpr std::int64_t maxTextBytes = 16 * 1024 * 1024;      // one file
     static constexpr std::int64_t maxTotalTextBytes = 64 * 1024 * 1024; // all files of one load
-    static constexpr int maxIncludeFiles = 512;                         // per load
+    // Per load. A piano whose every region includes its sample lines reads some 4000.
+    static constexpr int maxIncludeFiles = 16384;
     static constexpr int maxIncludeDepth = 8;
     static constexpr int maxExpandedLineLength = 1024 * 1024;           // after #define replacement
     static constexpr std::int64_t maxMacroWork = std::int64_t{1} << 27; // bytes scanned by replacement
@@ -101,7 +102,8 @@ private:
     void applyHeader(const juce::String& name);
     void storeOpcode(const juce::String& name, const juce::String& value);
     void handleDefine(const juce::String& line);
-    void handleInclude(const juce::String& line, int depth);
+    // Reads the file a "#include" names; after receives the text that follows its quoted path.
+    void handleInclude(const std::string& directive, int depth, std::string& after);
     bool expandMacros(juce::String& line);
     // Finds, checks and reads an included file; identity names it on the include stack.
     bool readIncludeText(const juce::String& includePath, const juce::String& treeBm, juce::String& text,
@@ -123,6 +125,7 @@ private:
     std::vector<Macro> macroList; // defines in replacement order
     bool macroListStale = false;
     bool regionPending = false;
+    int noteOffset = 0, octaveOffset = 0; // from <control>; a later value replaces an earlier one
 
     // Recorded at the <region> header.
     juce::String regionBaseDirectory, regionTreeBookmark, regionTreeDirectory;

@@ -229,6 +229,83 @@ TEST(SfzBuilder, OpcodesBecomeRegionFields)
     }
 }
 
+TEST(SfzBuilder, NoteAndOctaveOffsetsMoveEveryKeyTheFileGives)
+{
+    struct Case
+    {
+        const char* control;
+        const char* region;
+        int loKey, hiKey, rootKey;
+    };
+    const Case cases[] = {
+        { "note_offset=2 octave_offset=1", "sample=s.wav key=c4", 74, 74, 74 },
+        { "note_offset=-12", "sample=s.wav lokey=c4 hikey=72 pitch_keycenter=f#4", 48, 60, 54 },
+        { "note_offset=5", "sample=s.wav key=60 lokey=50", 55, 65, 65 },
+        { "octave_offset=2", "sample=s.wav key=110", 127, 127, 127 },
+        { "note_offset=-30", "sample=s.wav lokey=10 hikey=50 key=40", 0, 20, 10 },
+        // What the file does not give stays: the whole keyboard, the default root, the
+        // sample's own root key.
+        { "note_offset=20", "sample=s.wav", 0, 127, 60 },
+        { "note_offset=20", "sample=s.wav key=zz lokey=a0", 41, 127, 60 },
+        { "note_offset=20", "sample=root64.wav lokey=10 hikey=20", 30, 40, 64 },
+        { "note_offset=20", "sample=root64.wav key=10 pitch_keycenter=sample", 30, 30, 30 },
+    };
+    TempFolder folder;
+    ASSERT_TRUE(writeTestWav(folder.child("s.wav"), testFrames));
+    ASSERT_TRUE(writeTestWav(folder.child("root64.wav"), testFrames, 1, 16, wavSamplerMetadata(64, 0, 10)));
+    for (const auto& c : cases)
+    {
+        const auto text = juce::String("<control> ") + c.control + "\n<global> volume=-1\n<region> " + c.region;
+        const auto load = loadText(folder, text);
+        ASSERT_EQ(load.buildCode, LoadError::ok) << text;
+        ASSERT_EQ(load.instrument->regions.size(), 1u) << text;
+        const auto& r = load.instrument->regions[0];
+        EXPECT_EQ(r.loKey, c.loKey) << text;
+        EXPECT_EQ(r.hiKey, c.hiKey) << text;
+        EXPECT_EQ(r.rootKey, c.rootKey) << text;
+    }
+}
+
+// The layout of a public piano mapping: the main file sets note_offset and includes a layer
+// whose <region> headers each take their sample and key from an included file through a
+// macro, on the header's line or on the next one.
+TEST(SfzBuilder, RegionsThatIncludeTheirSampleAndKeyPlayOnTheOffsetKeys)
+{
+    TempFolder folder;
+    writeText(folder.child("Piano.sfz"), "#define $EXT wav\n<control>\ndefault_path=Piano Samples/\nlabel_cc7=Vol\n"
+                                         "set_cc7=100\nnote_offset=20\n\n<global>\nampeg_release=0.5\n"
+                                         "#include \"Data/layer.txt\"\n");
+    writeText(folder.child("Data/sample.txt"), "sample=$NUM.$EXT\nkey=$NUM\n");
+    juce::String layer = "<group> lovel=1\n";
+    for (int n = 1; n <= 88; ++n)
+    {
+        const auto num = juce::String(n).paddedLeft('0', 2);
+        ASSERT_TRUE(writeTestWav(folder.child("Piano Samples/" + num + ".wav"), 64));
+        if (n % 2 == 1)
+            layer << "<region> #define $NUM " << num << " #include \"Data/sample.txt\"\n";
+        else
+            layer << "<region>\n#define $NUM " << num << "\n#include \"Data/sample.txt\"\n";
+    }
+    writeText(folder.child("Data/layer.txt"), layer);
+
+    const auto load = loadSfz(folder.child("Piano.sfz"));
+    ASSERT_EQ(load.buildCode, LoadError::ok) << load.warnings.joinIntoString("|");
+    EXPECT_TRUE(load.warnings.isEmpty()) << load.warnings.joinIntoString("|");
+    const auto& instrument = *load.instrument;
+    ASSERT_EQ(instrument.regions.size(), 88u);
+    EXPECT_EQ(instrument.samples.size(), 88u);
+    for (const auto& r : instrument.regions)
+    {
+        const auto& sample = instrument.samples[static_cast<size_t>(r.sampleIndex)];
+        const int key = sample.name.getIntValue() + 20; // 01.wav on A0 (21) ... 88.wav on C8 (108)
+        EXPECT_EQ(r.loKey, key) << sample.name;
+        EXPECT_EQ(r.hiKey, key) << sample.name;
+        EXPECT_EQ(r.rootKey, key) << sample.name;
+        EXPECT_EQ(r.loVel, 1);
+        EXPECT_FLOAT_EQ(r.ampEnv.release, 0.5f);
+    }
+}
+
 TEST(SfzBuilder, SamplesAreDecodedOnceAndSharedByRegions)
 {
     TempFolder folder;

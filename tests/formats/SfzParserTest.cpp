@@ -4,6 +4,7 @@
 #include <map>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 using namespace mvs;
 using namespace mvs::test;
@@ -267,7 +268,7 @@ TEST(SfzParser, IncludesNestEightLevelsDeep)
     EXPECT_EQ(doc.warnings, juce::StringArray("#include ignorado (profundidade maxima): level9.sfz"));
 }
 
-TEST(SfzParser, IncludeCompletesTheOpenRegionAndSharesState)
+TEST(SfzParser, IncludeSharesStateWithTheIncludingFile)
 {
     TempFolder folder;
     writeText(folder.child("sub/inner.sfz"), "#define $NOTE 62\n<control> default_path=inner/\n<region> sample=in.wav\nlovel=9");
@@ -281,14 +282,105 @@ TEST(SfzParser, IncludeCompletesTheOpenRegionAndSharesState)
     const auto& inner = p.document.regions[1];
     const auto& after = p.document.regions[2];
     EXPECT_EQ(toStd(before.opcodes), (Opcodes { { "sample", "before.wav" }, { "volume", "-3" } }));
-    EXPECT_EQ(toStd(inner.opcodes), (Opcodes { { "lovel", "9" }, { "sample", "in.wav" }, { "volume", "-3" } }));
+    EXPECT_EQ(before.defaultPath, ""); // completed by the included <control>, before its default_path
+    // The included file's last region stays open: hivel=100 after the include line is its.
+    EXPECT_EQ(toStd(inner.opcodes), (Opcodes { { "hivel", "100" }, { "lovel", "9" }, { "sample", "in.wav" }, { "volume", "-3" } }));
     EXPECT_EQ(inner.baseDirectory, folder.child("sub").getFullPathName());
     EXPECT_EQ(inner.defaultPath, "inner/");
-    // hivel=100 followed a completed region and belongs to none.
     EXPECT_EQ(toStd(after.opcodes), (Opcodes { { "key", "62" }, { "sample", "after.wav" }, { "volume", "-3" } }));
     EXPECT_EQ(after.baseDirectory, folder.get().getFullPathName());
     EXPECT_EQ(after.defaultPath, "inner/");
     EXPECT_EQ(p.document.warnings, juce::StringArray({ "#include nao encontrado: missing.sfz", "#include nao encontrado: sub" }));
+}
+
+TEST(SfzParser, IncludedTextStandsWhereItsLineStood)
+{
+    struct Case
+    {
+        const char* main;
+        std::vector<Opcodes> regions;
+    };
+    TempFolder folder;
+    writeText(folder.child("Data/a.sfz"), "sample=a.wav\nkey=60\n");
+    writeText(folder.child("Data/n.sfz"), "sample=n$NUM.wav key=$NUM");
+    writeText(folder.child("Data/opens.sfz"), "<region> sample=o1.wav\n<region> sample=o2.wav\n");
+    writeText(folder.child("Data/outer.sfz"), "sample=outer.wav\n#include \"Data/inner.sfz\"\nhivel=90\n");
+    writeText(folder.child("Data/inner.sfz"), "lokey=40\n");
+    writeText(folder.child("Data/group.sfz"), "<group> volume=-6\n#include \"Data/opens.sfz\"\n");
+    const Case cases[] = {
+        // A region's sample and keys brought in by the file it includes.
+        { "<region>\n#include \"Data/a.sfz\"\n<region> sample=b.wav",
+          { { { "key", "60" }, { "sample", "a.wav" } }, { { "sample", "b.wav" } } } },
+        { "<region> lovel=5\n#include \"Data/a.sfz\"\nhivel=7",
+          { { { "hivel", "7" }, { "key", "60" }, { "lovel", "5" }, { "sample", "a.wav" } } } },
+        // Regions opened in the included file: the last one goes on in the including file.
+        { "<group> pan=10\n#include \"Data/opens.sfz\"\nkey=64\n<region> sample=p.wav",
+          { { { "pan", "10" }, { "sample", "o1.wav" } }, { { "key", "64" }, { "pan", "10" }, { "sample", "o2.wav" } },
+            { { "pan", "10" }, { "sample", "p.wav" } } } },
+        // Nested, with the group header of the middle file applying to the innermost regions.
+        { "<region>\n#include \"Data/outer.sfz\"\n#include \"Data/group.sfz\"",
+          { { { "hivel", "90" }, { "lokey", "40" }, { "sample", "outer.wav" } },
+            { { "sample", "o1.wav" }, { "volume", "-6" } }, { { "sample", "o2.wav" }, { "volume", "-6" } } } },
+        // Directives after leading blanks.
+        { "  \t#define $NUM 61\n<region>\n   #include \"Data/n.sfz\"", { { { "key", "61" }, { "sample", "n61.wav" } } } },
+        // Directives after a header or an opcode on the same line.
+        { "<region> #define $NUM 01 #include \"Data/n.sfz\"\n<region> #define $NUM 02 #include \"Data/n.sfz\"",
+          { { { "key", "01" }, { "sample", "n01.wav" } }, { { "key", "02" }, { "sample", "n02.wav" } } } },
+        { "<group> group_label=Soft Layer #include \"Data/opens.sfz\"",
+          { { { "group_label", "Soft Layer" }, { "sample", "o1.wav" } }, { { "group_label", "Soft Layer" }, { "sample", "o2.wav" } } } },
+        { "#define $NUM 7 #define $NUM 8\n<region>#include \"Data/n.sfz\"", { { { "key", "8" }, { "sample", "n8.wav" } } } },
+        // Opcodes after the quoted path are read after the included text.
+        { "<region> #define $NUM 03 #include \"Data/n.sfz\" hivel=$NUM <region> sample=z.wav",
+          { { { "hivel", "03" }, { "key", "03" }, { "sample", "n03.wav" } }, { { "sample", "z.wav" } } } },
+        // A "#" inside a word stays part of the value.
+        { "<region> sample=c#include.wav key=c#4", { { { "key", "c#4" }, { "sample", "c#include.wav" } } } },
+    };
+    for (const auto& c : cases)
+    {
+        const auto p = parseText(folder, c.main);
+        ASSERT_EQ(p.code, LoadError::ok) << c.main;
+        std::vector<Opcodes> regions;
+        for (const auto& r : p.document.regions)
+            regions.push_back(toStd(r.opcodes));
+        EXPECT_EQ(regions, c.regions) << c.main;
+        EXPECT_TRUE(p.document.warnings.isEmpty()) << c.main << ": " << p.document.warnings.joinIntoString("|");
+    }
+}
+
+TEST(SfzParser, NoteAndOctaveOffsetsFromTheControlHeader)
+{
+    struct Case
+    {
+        const char* text;
+        std::vector<int> keyOffsets; // of the regions in order
+    };
+    const Case cases[] = {
+        { "<region> sample=a.wav", { 0 } },
+        { "<control> note_offset=20\n<global> volume=1\n<region> sample=a.wav", { 20 } },
+        { "<control> octave_offset=-1 note_offset=+2\n<region> sample=a.wav", { -10 } },
+        // A later control header's value replaces the earlier one; one without it keeps it.
+        { "<control> note_offset=3 octave_offset=1\n<region> sample=a.wav\n<control> default_path=x/\n<region> sample=b.wav\n"
+          "<control> note_offset=-4\n<region> sample=c.wav",
+          { 15, 15, 8 } },
+        // Only the control header sets them.
+        { "<global> note_offset=12\n<region> sample=a.wav octave_offset=2", { 0 } },
+        { "<control> note_offset=junk octave_offset=99999999999999999999\n<region> sample=a.wav", { 127 } },
+        { "<control> octave_offset=-99999999999999999999\n<region> sample=a.wav", { -127 } },
+    };
+    TempFolder folder;
+    for (const auto& c : cases)
+    {
+        const auto p = parseText(folder, c.text);
+        ASSERT_EQ(p.code, LoadError::ok) << c.text;
+        std::vector<int> offsets;
+        for (const auto& r : p.document.regions)
+        {
+            offsets.push_back(r.keyOffset);
+            EXPECT_EQ(r.opcodes.count("note_offset") + r.opcodes.count("octave_offset"),
+                      juce::String(c.text).startsWith("<global>") ? 2u : 0u) << c.text;
+        }
+        EXPECT_EQ(offsets, c.keyOffsets) << c.text;
+    }
 }
 
 TEST(SfzParser, IncludesInsideADocumentTree)
