@@ -60,8 +60,11 @@ bool fill(const juce::File& folder, std::string& problem)
 }
 } // namespace
 
-ScratchMount::ScratchMount(Kind kind, const std::function<void(const juce::File&)>& prepare)
-    : mountPoint(juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("mvs-mount-" + juce::Uuid().toString()))
+ScratchMount::ScratchMount(Kind kind, const std::function<void(const juce::File&)>& prepare, const juce::File& over)
+    : mountPoint(over != juce::File() ? over
+                                      : juce::File::getSpecialLocation(juce::File::tempDirectory)
+                                            .getChildFile("mvs-mount-" + juce::Uuid().toString())),
+      ownFolder(over == juce::File())
 {
     if (!mountPoint.createDirectory().wasOk())
     {
@@ -99,6 +102,7 @@ ScratchMount::~ScratchMount()
 {
     if (mounted)
         ::umount2(mountPoint.getFullPathName().toRawUTF8(), MNT_DETACH);
-    mountPoint.deleteRecursively();
+    if (ownFolder)
+        mountPoint.deleteRecursively();
 }
 } // namespace mvs::test

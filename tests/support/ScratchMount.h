@@ -25,8 +25,11 @@ public:
         full
     };
 
-    // prepare runs while the file system is still writable and empty.
-    explicit ScratchMount(Kind kind, const std::function<void(const juce::File&)>& prepare = {});
+    // prepare runs while the file system is still writable and empty. Without a folder the
+    // mount gets a fresh one of its own; an existing folder given is covered (its content is
+    // out of sight while mounted, and comes back afterwards).
+    explicit ScratchMount(Kind kind, const std::function<void(const juce::File&)>& prepare = {},
+                          const juce::File& over = {});
     ~ScratchMount();
     ScratchMount(const ScratchMount&) = delete;
     ScratchMount& operator=(const ScratchMount&) = delete;
@@ -37,6 +40,7 @@ public:
 
 private:
     juce::File mountPoint;
+    bool ownFolder = true;
     bool mounted = false;
     bool ready = false;
     std::string problem;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "formats/LoadRecords.h"
 #include "ui/controls/HeaderComponent.h"
 #include "ui/controls/IconButton.h"
 #include "ui/controls/KeyboardComponent.h"
