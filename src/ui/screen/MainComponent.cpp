@@ -464,9 +464,17 @@ void MainComponent::askPresetName(const juce::String& title, const juce::String&
     {
         // Copied first: clearing the handler destroys this lambda and what it captured.
         auto callback = onOk;
+        auto self = pendingNameHandler;
         pendingNameHandler = nullptr;
         if (callback)
             callback(name);
+        if (const auto error = presetList.takePromptError(); error.isNotEmpty())
+        {
+            // Nothing was stored: the prompt stays, with its cause, for another try.
+            pendingNameHandler = self;
+            savePreset.showError(error);
+            return;
+        }
         presetList.refresh();
         showOverlay(presetsOverlay);
     };

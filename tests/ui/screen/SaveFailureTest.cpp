@@ -51,6 +51,27 @@ TEST(SaveFailure, ThePresetFormStaysOpenWithTheCauseAndTheNameStays)
     EXPECT_EQ(form.getErrorText(), "");
 }
 
+// The presets list asks for the name through the same form: it stays open the same way.
+TEST(SaveFailure, ThePresetListsSavePromptStaysOpenWithTheCause)
+{
+    MainScreenRig rig;
+    rig.resize(1536, 1024);
+    auto& s = rig.screen();
+    ScratchMount disk(ScratchMount::Kind::readOnly, {}, rig.session.presets->getFolder());
+    if (!disk.isReady())
+        GTEST_SKIP() << "no scratch file system: " << disk.whyNot();
+
+    s.getPresetList().saveCurrent();
+    auto& form = s.getSavePresetForm();
+    ASSERT_EQ(s.getVisibleOverlay(), &s.getSaveOverlay());
+    form.getNameEditor().setText("Ponte");
+    form.submit();
+    EXPECT_EQ(s.getVisibleOverlay(), &s.getSaveOverlay());
+    EXPECT_EQ(form.getErrorText(), juce::String::fromUTF8("Não foi possível salvar: ") + readOnlyText);
+    EXPECT_TRUE(s.hasPendingNameHandler()) << "another try saves through the prompt again";
+    EXPECT_NE(rig.controller().currentPresetName, "Ponte");
+}
+
 TEST(SaveFailure, AFailedSettingsSaveShowsANoticeOncePerRunOfFailures)
 {
     MainScreenRig rig;
