@@ -119,6 +119,7 @@ TEST(AtomicFileWriter, TemporariesCarryNoStoredName)
     EXPECT_EQ(made, ".Piano.mvspreset.0000000000000abc.tmp");
     EXPECT_TRUE(mvs::isTemporaryName(made));
     EXPECT_FALSE(made.endsWithIgnoreCase(".mvspreset"));
+    EXPECT_TRUE(mvs::isTemporaryName(mvs::temporaryNameFor("library.json", ~0ULL))) << "every random part is ours";
 }
 
 // A save killed between writing and renaming leaves its temporary; the next start removes it,
