@@ -3,6 +3,7 @@
 #include "files/AtomicFileWriter.h"
 #include "files/JsonReader.h"
 #include "files/JsonWriter.h"
+#include "files/PathUtils.h"
 
 #include <cmath>
 
@@ -46,6 +47,8 @@ juce::File getAppDataFolder()
 AppSettings::AppSettings(const juce::File& settingsFile)
     : file(settingsFile)
 {
+    if (file.getFullPathName().isNotEmpty())
+        removeStaleTemporaries(file.getParentDirectory());
     load();
 }
 
@@ -54,13 +57,18 @@ void AppSettings::load()
     recentFiles.clear();
     searchDirectories.clear();
     values.clear();
+    damaged.clear();
 
     if (file.getFullPathName().isEmpty())
         return;
     const auto root = JsonReader::readFile(file, maxSettingsFileBytes);
     auto* object = root.getDynamicObject();
     if (object == nullptr)
+    {
+        if (isRegularFile(file))
+            damaged.noteUnreadable(file, DamagedFileKeeper::reasonForUnreadableJson(file, maxSettingsFileBytes, root));
         return;
+    }
 
     const auto& members = object->getProperties();
     appendStrings(members["recentFiles"], recentFiles);
@@ -81,7 +89,11 @@ bool AppSettings::save()
         stored->setProperty(entry.name, entry.value);
     root->setProperty("values", juce::var(stored));
 
-    return writeFileAtomically(file, JsonWriter::toMultiLine(keep));
+    FileWriteResult result { damaged.keepBeforeOverwrite(file) };
+    if (result.ok())
+        result = writeFileAtomically(file, JsonWriter::toMultiLine(keep));
+    saveStatus.record(file, result);
+    return result.ok();
 }
 
 juce::var AppSettings::getValue(const juce::String& key, const juce::var& defaultValue) const

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "files/DamagedFileKeeper.h"
+#include "files/SaveStatus.h"
+
 #include <juce_core/juce_core.h>
 
 namespace mvs
@@ -9,12 +12,15 @@ juce::File getAppDataFolder();
 
 // The store behind "settings.json": recent files, search directories and named values.
 // Message thread only. Reads the file once at construction; writers call save() themselves.
+// A file that cannot be read is kept aside at the first save, and every save's outcome goes
+// to the save status, which logs and tells the screen when saving stops working.
 class AppSettings
 {
 public:
     static constexpr int maxRecentFiles = 40;
     static constexpr int maxSearchDirectories = 20;
 
+    // Also removes temporaries that a save killed mid-way left in the file's folder.
     explicit AppSettings(const juce::File& settingsFile);
     AppSettings(const AppSettings&) = delete;
     AppSettings& operator=(const AppSettings&) = delete;
@@ -36,11 +42,14 @@ public:
     const juce::StringArray& getRecentFiles() const noexcept { return recentFiles; }
     const juce::StringArray& getSearchDirectories() const noexcept { return searchDirectories; }
     const juce::NamedValueSet& getValues() const noexcept { return values; }
+    SaveStatus& getSaveStatus() noexcept { return saveStatus; }
 
 private:
     juce::File file;
     juce::StringArray recentFiles;
     juce::StringArray searchDirectories;
     juce::NamedValueSet values;
+    DamagedFileKeeper damaged;
+    SaveStatus saveStatus;
 };
 } // namespace mvs

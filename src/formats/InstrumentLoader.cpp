@@ -29,7 +29,7 @@ bool pointsIntoMapping(const Instrument& instrument)
 juce::String memoryNote(const LoadResult& result)
 {
     if (result.instrument == nullptr)
-        return " (falhou)";
+        return " (falhou) erro=" + juce::String(static_cast<int>(result.code)) + " " + loadErrorText(result.code);
     const auto& instrument = *result.instrument;
     const double megabytes = static_cast<double>(instrumentMemoryBytes(instrument)) / 1048576.0;
     return juce::String(pointsIntoMapping(instrument) ? " mapeado" : " copiado") + " " + juce::String(megabytes, 1)

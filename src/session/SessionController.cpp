@@ -681,17 +681,20 @@ bool SessionController::selectPresetByIndex(int index, bool force)
     return loadPresetByName(file);
 }
 
-bool SessionController::saveCurrentPreset(const juce::String& name, const juce::String& description)
+bool SessionController::saveCurrentPreset(const juce::String& name, const juce::String& description,
+                                          FileWriteResult* outcome)
 {
     const auto trimmed = name.trim();
     if (trimmed.isEmpty())
         return false;
-    currentPresetName = trimmed;
-    currentDescription = description;
-    const auto captured = captureCurrentPreset();
-    const auto written = presets.save(captured);
+    auto captured = captureCurrentPreset();
+    captured.name = trimmed;
+    captured.description = description;
+    const auto written = presets.save(captured, outcome);
     if (written == juce::File())
         return false;
+    currentPresetName = trimmed;
+    currentDescription = description;
     currentPresetFile = written;
     baseline = captured;
     sendChangeMessage();

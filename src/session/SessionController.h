@@ -1,6 +1,7 @@
 #pragma once
 
 #include "files/FileReference.h"
+#include "files/FileWriteResult.h"
 #include "formats/InstrumentLoader.h"
 #include "formats/LoadRecords.h"
 #include "formats/PadLibrary.h"
@@ -100,7 +101,10 @@ public:
     bool loadPresetByName(const juce::File& presetFile);
     bool stepPreset(int direction);
     bool selectPresetByIndex(int index, bool force);
-    bool saveCurrentPreset(const juce::String& name, const juce::String& description);
+    // Stores the sound under the name. A failed write changes nothing in the session (name and
+    // description stay); outcome, when given, receives its cause.
+    bool saveCurrentPreset(const juce::String& name, const juce::String& description,
+                           FileWriteResult* outcome = nullptr);
     // Renames a stored preset through the preset folder. When it is the current preset the
     // session follows it to its new file and name, so it still counts as stored and unchanged.
     bool renamePreset(const juce::File& presetFile, const juce::String& newName);

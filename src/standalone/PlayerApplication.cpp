@@ -5,6 +5,7 @@
 #include "files/DesktopFileAccess.h"
 #include "files/DocumentBookmarkResolver.h"
 #include "files/PathUtils.h"
+#include "formats/LoadRecords.h"
 #include "session/PlayerProcessor.h"
 #include "session/SessionController.h"
 #include "standalone/AudioDeviceHost.h"
@@ -97,6 +98,22 @@ class PlayerApplication::TerminationSignal
 namespace
 {
 constexpr const char* transposeKey = "transpose";
+
+// An instrument named at start or by a later start that could not be opened: the screen shows
+// nothing of it, so the log keeps the path and the reason.
+void logUnopenedInstrument(const juce::File& file, LoadError code)
+{
+    juce::Logger::writeToLog("MVS abrir: falhou " + file.getFullPathName() + " erro="
+                             + juce::String(static_cast<int>(code)) + " " + loadErrorText(code));
+}
+
+void openInstrument(MainComponent& screen, const juce::File& file)
+{
+    const auto code = isRegularFile(file) ? screen.openFile(file)
+                                          : (file.exists() ? LoadError::cannotOpen : LoadError::fileNotFound);
+    if (code != LoadError::ok)
+        logUnopenedInstrument(file, code);
+}
 } // namespace
 
 PlayerApplication::PlayerApplication() = default;
@@ -220,15 +237,15 @@ void PlayerApplication::openCommandLine(const juce::String& commandLine)
     const auto target = commandLineFile(commandLine, juce::File::getCurrentWorkingDirectory());
     if (target == juce::File())
         return;
-    if (isRegularFile(target))
-    {
-        mainComponent->openFile(target);
-    }
-    else if (target.isDirectory())
+    if (target.isDirectory())
     {
         library->importFolder(target);
         library->save();
         mainComponent->getLibraryPanel().refresh();
+    }
+    else
+    {
+        openInstrument(*mainComponent, target);
     }
 }
 
@@ -246,10 +263,11 @@ void PlayerApplication::shutdown()
 
 void PlayerApplication::anotherInstanceStarted(const juce::String& commandLine)
 {
-    // Only a file is opened; a folder or a missing path from a later start changes nothing.
+    // Only a file is opened; a folder or a missing path from a later start changes nothing
+    // but the log.
     const auto target = commandLineFile(commandLine, juce::File::getCurrentWorkingDirectory());
-    if (mainComponent != nullptr && target != juce::File() && isRegularFile(target))
-        mainComponent->openFile(target);
+    if (mainComponent != nullptr && target != juce::File() && !target.isDirectory())
+        openInstrument(*mainComponent, target);
 }
 
 void PlayerApplication::systemRequestedQuit() { quit(); }

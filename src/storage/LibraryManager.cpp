@@ -87,6 +87,8 @@ juce::var entryToVar(const LibraryEntry& e)
 
 LibraryManager::LibraryManager(const juce::File& file) : libraryFile(file)
 {
+    if (libraryFile.getFullPathName().isNotEmpty())
+        removeStaleTemporaries(libraryFile.getParentDirectory());
     load();
 }
 
@@ -98,13 +100,21 @@ juce::File LibraryManager::defaultLibraryFile()
 void LibraryManager::load()
 {
     entries.clear();
+    damaged.clear();
     if (libraryFile.getFullPathName().isEmpty())
         return;
     const auto root = JsonReader::readFile(libraryFile, maxLibraryFileBytes);
-    if (!root.isObject() || root["format"].toString() != "mvs-library")
-        return;
     const auto* list = root["entries"].getArray();
-    if (list == nullptr || list->isEmpty())
+    // The empty list is what an empty library is saved as; anything else unusable is kept.
+    if (!root.isObject() || root["format"].toString() != "mvs-library" || list == nullptr)
+    {
+        if (isRegularFile(libraryFile))
+            damaged.noteUnreadable(libraryFile,
+                                   DamagedFileKeeper::reasonForUnreadableJson(libraryFile, maxLibraryFileBytes,
+                                                                              root.isObject() ? root : juce::var()));
+        return;
+    }
+    if (list->isEmpty())
         return;
 
     for (const auto& item : *list)
@@ -124,7 +134,7 @@ void LibraryManager::load()
     }
 }
 
-bool LibraryManager::save() const
+bool LibraryManager::save()
 {
     auto* root = new juce::DynamicObject();
     juce::var holder(root);
@@ -135,7 +145,11 @@ bool LibraryManager::save() const
     for (const auto& e : entries)
         list.add(entryToVar(e));
     root->setProperty("entries", list);
-    return writeFileAtomically(libraryFile, JsonWriter::toMultiLine(holder));
+    FileWriteResult result { damaged.keepBeforeOverwrite(libraryFile) };
+    if (result.ok())
+        result = writeFileAtomically(libraryFile, JsonWriter::toMultiLine(holder));
+    saveStatus.record(libraryFile, result);
+    return result.ok();
 }
 
 namespace

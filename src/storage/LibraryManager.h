@@ -1,5 +1,7 @@
 #pragma once
 
+#include "files/DamagedFileKeeper.h"
+#include "files/SaveStatus.h"
 #include "storage/LibraryEntry.h"
 
 #include <juce_core/juce_core.h>
@@ -9,7 +11,8 @@
 namespace mvs
 {
 // The instrument library kept in "library.json". Message thread only; nothing reaches the
-// disk until a caller calls save().
+// disk until a caller calls save(). A file that cannot be read is kept aside at the first save;
+// every save's outcome goes to the save status.
 class LibraryManager
 {
 public:
@@ -28,6 +31,7 @@ public:
         void add(const ImportResult& other);
     };
 
+    // Also removes temporaries that a save killed mid-way left in the file's folder.
     explicit LibraryManager(const juce::File& file);
     LibraryManager(const LibraryManager&) = delete;
     LibraryManager& operator=(const LibraryManager&) = delete;
@@ -35,7 +39,7 @@ public:
     static juce::File defaultLibraryFile();
 
     void load();
-    bool save() const;
+    bool save();
 
     // Entries in `folder` (all when empty) whose name, file name or an instrument name
     // contains the folded query. Pointers stay valid until the list next changes.
@@ -55,6 +59,7 @@ public:
     static bool isInFolder(const LibraryEntry& entry, const juce::String& folder);
 
     const juce::File& getLibraryFile() const noexcept { return libraryFile; }
+    SaveStatus& getSaveStatus() noexcept { return saveStatus; }
 
     std::vector<LibraryEntry> entries;
 
@@ -63,5 +68,7 @@ private:
     static void logImportSummary(const juce::String& name, int filesTaken, const ImportResult& result);
 
     juce::File libraryFile;
+    DamagedFileKeeper damaged;
+    SaveStatus saveStatus;
 };
 } // namespace mvs

@@ -60,6 +60,7 @@ PresetManager::PresetManager(const juce::File& presetFolder) : folder(presetFold
 {
     if (!folder.isDirectory())
         folder.createDirectory();
+    removeStaleTemporaries(folder);
     rescan();
 }
 
@@ -122,12 +123,15 @@ juce::File PresetManager::fileFor(const juce::String& presetName) const
     return folder.getChildFile(fileNameFor(presetName) + fileExtension);
 }
 
-juce::File PresetManager::save(const Preset& preset)
+juce::File PresetManager::save(const Preset& preset, FileWriteResult* outcome)
 {
     if (preset.name.trim().isEmpty())
         return {};
     const auto target = fileFor(preset.name);
-    if (!writeFileAtomically(target, preset.toText()))
+    const auto written = writeFileAtomically(target, preset.toText());
+    if (outcome != nullptr)
+        *outcome = written;
+    if (!written)
         return {};
     rescan();
     return target;

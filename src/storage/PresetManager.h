@@ -1,5 +1,6 @@
 #pragma once
 
+#include "files/FileWriteResult.h"
 #include "storage/Preset.h"
 
 #include <juce_core/juce_core.h>
@@ -29,7 +30,8 @@ public:
     // "Presets" inside the application-data folder.
     static juce::File defaultFolder();
 
-    // Creates the folder (a failure is ignored: the next save fails) and scans it.
+    // Creates the folder (a failure is ignored: the next save fails), removes temporaries that
+    // a save killed mid-way left there, and scans it.
     explicit PresetManager(const juce::File& folder);
     PresetManager(const PresetManager&) = delete;
     PresetManager& operator=(const PresetManager&) = delete;
@@ -49,8 +51,9 @@ public:
     static juce::String fileNameFor(const juce::String& presetName);
 
     // Writes the preset under its name, replacing a file of that name; rescans on success.
-    // Returns the written file, or an empty File when nothing was written.
-    juce::File save(const Preset& preset);
+    // Returns the written file, or an empty File when nothing was written; outcome, when
+    // given, receives the cause of a failed write.
+    juce::File save(const Preset& preset, FileWriteResult* outcome = nullptr);
     // Reads a stored preset; does not touch the entry list. out changes only on success.
     bool load(const juce::File& file, Preset& out) const;
     // Stores the preset under a new name; refuses a name whose file is another stored preset.

@@ -2,7 +2,9 @@
 
 #include "engine/AudioEngine.h"
 #include "files/AppSettings.h"
+#include "files/AtomicFileWriter.h"
 #include "files/BookmarkResolver.h"
+#include "formats/LoadPipeline.h"
 #include "session/PlayerProcessor.h"
 #include "session/SessionController.h"
 #include "standalone/AudioDeviceHost.h"
@@ -262,4 +264,54 @@ TEST_F(PlayerApplicationRun, CorruptStoredFilesStartWithDefaults)
     EXPECT_TRUE(a.getPresets()->entries().empty());
     EXPECT_EQ(a.getProcessor()->params.transpose->get(), 0);
     EXPECT_TRUE(appData("Presets/Quebrado.mvspreset").existsAsFile());
+}
+
+TEST_F(PlayerApplicationRun, AnInstrumentThatCannotBeOpenedIsLogged)
+{
+    const auto missing = files.child("nada.sf2");
+    const auto broken = files.child("quebrado.sf2");
+    ASSERT_TRUE(broken.replaceWithText("RIFF"));
+    const auto lineFor = [](const juce::File& file, LoadError code)
+    {
+        return "MVS abrir: falhou " + file.getFullPathName() + " erro=" + juce::String(static_cast<int>(code)) + " "
+               + loadErrorText(code);
+    };
+
+    auto& a = start(missing.getFullPathName());
+    EXPECT_TRUE(logText().contains(lineFor(missing, LoadError::fileNotFound))) << logText().getLastCharacters(600);
+
+    a.anotherInstanceStarted(broken.getFullPathName().quoted());
+    InstrumentProbe probe;
+    const auto code = probeInstrument(FileReference(broken), probe);
+    ASSERT_NE(code, LoadError::ok);
+    EXPECT_TRUE(logText().contains(lineFor(broken, code))) << logText().getLastCharacters(600);
+    EXPECT_EQ(a.getSession()->layerSlots[0].state, LayerSlot::State::empty);
+}
+
+TEST_F(PlayerApplicationRun, DamagedStoredFilesAreKeptAndTemporariesOfAKilledSaveRemoved)
+{
+    const auto folder = getAppDataFolder();
+    ASSERT_TRUE(folder.getChildFile("Presets").createDirectory().wasOk());
+    for (const auto& old : folder.findChildFiles(juce::File::findFiles, false, "*.damaged-*"))
+        old.deleteFile();
+    const juce::String damagedLibrary = "{\"format\": \"mvs-library\", \"entries\": [{\"id\": \"a\", \"pa";
+    ASSERT_TRUE(appData("library.json").replaceWithText(damagedLibrary));
+    const juce::StringArray leftovers { temporaryNameFor("settings.json", 7), temporaryNameFor("library.json", 8),
+                                        "Presets/" + temporaryNameFor("Piano.mvspreset", 9) };
+    for (const auto& name : leftovers)
+        ASSERT_TRUE(appData(name).replaceWithText(Preset().toText()));
+
+    auto& a = start();
+    for (const auto& name : leftovers)
+        EXPECT_FALSE(appData(name).exists()) << name;
+    EXPECT_TRUE(a.getPresets()->entries().empty());
+    a.shutdown(); // saves the library
+    app.reset();
+
+    const auto copies = folder.findChildFiles(juce::File::findFiles, false, "library.json.damaged-*");
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_EQ(copies[0].loadFileAsString(), damagedLibrary);
+    EXPECT_TRUE(logText().contains("MVS arquivo: library.json ilegivel (JSON invalido ou incompleto), guardado como "
+                                   + copies[0].getFileName()));
+    copies[0].deleteFile();
 }

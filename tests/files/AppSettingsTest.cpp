@@ -2,13 +2,17 @@
 #include "files/JsonWriter.h"
 
 #include "support/FileSizeLimit.h"
+#include "support/LogCapture.h"
+#include "support/ScratchMount.h"
 #include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <sys/stat.h>
 
 #include <limits>
+#include <regex>
 
 namespace
 {
@@ -415,5 +419,135 @@ TEST(AppSettings, MutatedFilesNeverCrashAndLoadConsistently)
         ASSERT_EQ(valuesText(reloaded), valuesText(unchanged)) << round;
     }
     EXPECT_GT(loaded, 0) << "some mutations leave a readable file";
+}
+} // namespace
+
+namespace
+{
+juce::StringArray damagedCopiesIn(const juce::File& folder, const juce::String& name)
+{
+    juce::StringArray names;
+    for (const auto& f : folder.findChildFiles(juce::File::findFiles, false, "*"))
+        if (f.getFileName().startsWith(name + ".damaged-"))
+            names.add(f.getFileName());
+    names.sort(false);
+    return names;
+}
+
+// A settings file that cannot be read is kept beside the new one under a dated name, with one
+// log line that says why; a file read without trouble never is.
+TEST(AppSettings, AnUnreadableFileIsKeptBeforeTheFirstSaveOverwritesIt)
+{
+    mvs::test::TempFolder temp;
+    const auto file = temp.child("settings.json");
+    const juce::String damagedText = "{\"recentFiles\": [\"/a.sf2\"], \"values\": {\"transpose\": 2, ";
+    ASSERT_TRUE(file.replaceWithText(damagedText));
+
+    mvs::test::LogCapture log;
+    AppSettings settings(file);
+    EXPECT_TRUE(settings.getValues().isEmpty());
+    EXPECT_TRUE(damagedCopiesIn(temp.get(), "settings.json").isEmpty()) << "reading alone moves nothing";
+    settings.setValue("midi.inputChannel", 3);
+    const auto before = juce::Time::getCurrentTime();
+    ASSERT_TRUE(settings.save());
+
+    const auto copies = damagedCopiesIn(temp.get(), "settings.json");
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_EQ(rawText(temp.child(copies[0])), damagedText);
+    const auto stamp = copies[0].fromFirstOccurrenceOf(".damaged-", false, false);
+    EXPECT_TRUE(std::regex_match(stamp.toStdString(), std::regex("[0-9]{8}-[0-9]{6}"))) << stamp;
+    EXPECT_GE(stamp, before.formatted("%Y%m%d-%H%M%S"));
+    EXPECT_EQ(AppSettings(file).getValue("midi.inputChannel", 0), juce::var(3));
+    EXPECT_EQ(log.linesStartingWith("MVS arquivo: "),
+              juce::StringArray("MVS arquivo: settings.json ilegivel (JSON invalido ou incompleto), guardado como " + copies[0]));
+
+    // Kept once: the next save overwrites what this store wrote itself.
+    ASSERT_TRUE(settings.save());
+    EXPECT_EQ(damagedCopiesIn(temp.get(), "settings.json").size(), 1);
+
+    // A file that another process replaced after the failed read is not the damaged one.
+    ASSERT_TRUE(file.replaceWithText("[]"));
+    AppSettings other(file);
+    ASSERT_TRUE(file.replaceWithText("{\"values\": {\"transpose\": 5}}"));
+    file.setLastModificationTime(juce::Time::getCurrentTime() + juce::RelativeTime::seconds(10));
+    ASSERT_TRUE(other.save());
+    EXPECT_EQ(damagedCopiesIn(temp.get(), "settings.json").size(), 1);
+}
+
+TEST(AppSettings, OnlyTheFiveNewestDamagedCopiesStay)
+{
+    mvs::test::TempFolder temp;
+    const auto file = temp.child("settings.json");
+    juce::StringArray older;
+    for (int day = 1; day <= 6; ++day)
+    {
+        older.add("settings.json.damaged-2026010" + juce::String(day) + "-120000");
+        ASSERT_TRUE(temp.child(older.strings.getLast()).replaceWithText("old " + juce::String(day)));
+    }
+    ASSERT_TRUE(file.replaceWithText("not json"));
+    AppSettings settings(file);
+    ASSERT_TRUE(settings.save());
+
+    const auto copies = damagedCopiesIn(temp.get(), "settings.json");
+    ASSERT_EQ(copies.size(), 5);
+    EXPECT_EQ(copies[0], older[2]); // the two oldest went
+    EXPECT_EQ(copies[3], older[5]);
+    EXPECT_EQ(rawText(temp.child(copies[4])), "not json") << "the one kept now is the newest";
+}
+
+// On a disk that refuses writes nothing stored is touched: the damaged file stays where it is,
+// and the failure is logged once per run of failures, not at every save.
+TEST(AppSettings, FailedSavesAreLoggedOnceAndTouchNothing)
+{
+    mvs::test::ScratchMount disk(mvs::test::ScratchMount::Kind::readOnly, [](const juce::File& folder)
+                                 { ASSERT_TRUE(folder.getChildFile("settings.json").replaceWithText("{broken")); });
+    if (!disk.isReady())
+        GTEST_SKIP() << "no scratch file system: " << disk.whyNot();
+    const auto file = disk.folder().getChildFile("settings.json");
+
+    mvs::test::LogCapture log;
+    AppSettings settings(file);
+    settings.setValue("transpose", 1);
+    EXPECT_FALSE(settings.save());
+    EXPECT_FALSE(settings.save());
+    EXPECT_TRUE(settings.getSaveStatus().isFailing());
+    EXPECT_EQ(settings.getSaveStatus().getErrorCode(), EROFS);
+    EXPECT_EQ(rawText(file), "{broken");
+    EXPECT_EQ(disk.folder().getNumberOfChildFiles(juce::File::findFiles), 1);
+    const auto expected = "MVS save: falhou " + file.getFullPathName() + " erro=" + juce::String(EROFS) + " "
+                          + juce::String::fromUTF8("pasta sem permissão de escrita");
+    EXPECT_EQ(log.linesStartingWith("MVS save: "), juce::StringArray(expected));
+}
+
+TEST(SaveStatus, TellsTheStartAndTheEndOfARunOfFailures)
+{
+    mvs::SaveStatus status;
+    struct Counter : juce::ChangeListener
+    {
+        int calls = 0;
+        void changeListenerCallback(juce::ChangeBroadcaster*) override { ++calls; }
+    } counter;
+    status.addChangeListener(&counter);
+    mvs::test::LogCapture log;
+    const juce::File file("/x/settings.json");
+
+    status.record(file, {});
+    status.dispatchPendingMessages();
+    EXPECT_EQ(counter.calls, 0);
+    status.record(file, { ENOSPC });
+    status.dispatchPendingMessages();
+    status.record(file, { EIO });
+    status.dispatchPendingMessages();
+    EXPECT_EQ(counter.calls, 1);
+    EXPECT_EQ(status.getErrorCode(), ENOSPC) << "the first cause of the run";
+    status.record(file, {});
+    status.dispatchPendingMessages();
+    EXPECT_EQ(counter.calls, 2);
+    EXPECT_FALSE(status.isFailing());
+    status.record(file, { EROFS });
+    status.dispatchPendingMessages();
+    EXPECT_EQ(counter.calls, 3);
+    EXPECT_EQ(log.linesStartingWith("MVS save: ").size(), 2);
+    status.removeChangeListener(&counter);
 }
 } // namespace

@@ -337,6 +337,7 @@ TEST(InstrumentLoaderConcurrency, ExceptionsFromALoadBecomeCodes)
         { "throw-bad-alloc", LoadError::outOfMemory },
         { "throw-other", LoadError::corrupted },
     };
+    test::LogCapture log;
     LoaderRig rig;
     std::int32_t layer = 0;
     for (const auto& [name, code] : cases)
@@ -346,6 +347,12 @@ TEST(InstrumentLoaderConcurrency, ExceptionsFromALoadBecomeCodes)
     {
         EXPECT_EQ(rig.received[i].code, cases[i].second);
         EXPECT_EQ(rig.received[i].userMessage(), loadErrorText(cases[i].second));
+        // The log tells which failure it was.
+        const auto lines = log.linesStartingWith("MVS load: layer=" + juce::String(i + 1) + " ");
+        ASSERT_EQ(lines.size(), 1);
+        EXPECT_TRUE(lines[0].endsWith(" ms (falhou) erro=" + juce::String(static_cast<int>(cases[i].second)) + " "
+                                      + loadErrorText(cases[i].second)))
+            << lines[0];
     }
 
     rig.loader->load(requestFor(layer, 0), rig.collect()); // the thread survived

@@ -1,4 +1,5 @@
 #include "files/AppSettings.h"
+#include "files/AtomicFileWriter.h"
 #include "files/BookmarkResolver.h"
 #include "plugin/PluginProcessor.h"
 #include "session/SessionController.h"
@@ -354,6 +355,38 @@ TEST_F(PluginProcessorConcurrency, HostThreadsReadProgramsWhileThePresetsChange)
     for (auto& reader : readers)
         reader.join();
     EXPECT_GT(reads.load(), 0);
+}
+} // namespace
+} // namespace mvs
+
+namespace mvs
+{
+namespace
+{
+// The plug-in shares the program's files: it clears what a killed save left and keeps a
+// library it cannot read, the same way.
+TEST_F(PluginProcessorTest, SharedFilesAreTreatedAsTheProgramTreatsThem)
+{
+    const auto folder = getAppDataFolder();
+    ASSERT_TRUE(folder.getChildFile("Presets").createDirectory().wasOk());
+    storePresets({ "Piano" });
+    const juce::StringArray leftovers { temporaryNameFor("settings.json", 1), temporaryNameFor("library.json", 2),
+                                        "Presets/" + temporaryNameFor("Piano.mvspreset", 3) };
+    for (const auto& name : leftovers)
+        ASSERT_TRUE(folder.getChildFile(name).replaceWithText(Preset::makeInit().toText()));
+    const juce::String damaged = "{\"format\": \"mvs-library\", \"entr";
+    ASSERT_TRUE(folder.getChildFile("library.json").replaceWithText(damaged));
+
+    {
+        PluginProcessor processor;
+        for (const auto& name : leftovers)
+            EXPECT_FALSE(folder.getChildFile(name).exists()) << name;
+        EXPECT_EQ(processor.presets->entries().size(), 1u);
+    } // saves the library
+
+    const auto copies = folder.findChildFiles(juce::File::findFiles, false, "library.json.damaged-*");
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_EQ(copies[0].loadFileAsString(), damaged);
 }
 } // namespace
 } // namespace mvs

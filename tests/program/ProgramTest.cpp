@@ -4,11 +4,13 @@
 #include "ProgramRig.h"
 
 #include "support/JackRecorder.h"
+#include "support/ScratchMount.h"
 #include "support/SessionFixture.h"
 #include "ui/screen/ActionBarLayout.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <iostream>
 
 namespace
@@ -152,6 +154,45 @@ TEST_F(Program, CorruptSettingsStartWithDefaultsAndSigtermShutsDownInOrder)
 
     EXPECT_EQ(ProgramRig::interrupt(program, SIGTERM), 0) << program.output();
     EXPECT_TRUE(r.appData("library.json").loadFileAsString().contains("\"entries\""));
+    // What could not be read is kept, and the log says what happened to each file.
+    const auto copies = r.appData("").findChildFiles(juce::File::findFiles, false, "library.json.damaged-*");
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_EQ(copies[0].loadFileAsString(), "[1, 2");
+    EXPECT_TRUE(r.log().contains("MVS arquivo: library.json ilegivel (JSON invalido ou incompleto), guardado como "
+                                 + copies[0].getFileName()));
+    EXPECT_TRUE(r.log().contains("MVS abrir: falhou " + r.child("nao-existe.sf2").getFullPathName() + " erro=1 "))
+        << r.log();
+}
+
+// A folder that cannot be written (here a read-only file system): the program plays on, its
+// log lines reach the terminal, the failed save at the end is told there, and no stored file
+// changes.
+TEST_F(Program, AReadOnlyApplicationDataFolderKeepsEveryFileAndTellsTheFailure)
+{
+    auto& r = makeRig();
+    ASSERT_TRUE(r.ready()) << r.problems();
+    const auto folder = r.child(".config/Marvessa/Player");
+    ASSERT_TRUE(folder.createDirectory().wasOk());
+    test::ScratchMount disk(test::ScratchMount::Kind::readOnly,
+                            [](const juce::File& f)
+                            {
+                                f.getChildFile("settings.json").replaceWithText("{\"values\": {\"transpose\": 3}}");
+                                f.getChildFile("library.json").replaceWithText("{\"format\": \"mvs-library\", \"entries\": []}");
+                            },
+                            folder);
+    if (!disk.isReady())
+        GTEST_SKIP() << "no scratch file system: " << disk.whyNot();
+
+    auto& program = r.start();
+    ASSERT_TRUE(r.waitForWindow()) << program.output();
+    EXPECT_EQ(ProgramRig::interrupt(program), 0) << program.output();
+    const auto output = juce::String(program.output());
+    EXPECT_TRUE(output.contains("MVS diagnostico: arquivo em ")) << output;
+    EXPECT_TRUE(output.contains("MVS save: falhou " + folder.getChildFile("library.json").getFullPathName() + " erro="
+                                + juce::String(EROFS) + " " + juce::String::fromUTF8("pasta sem permissão de escrita")))
+        << output;
+    EXPECT_EQ(folder.getChildFile("settings.json").loadFileAsString(), "{\"values\": {\"transpose\": 3}}");
+    EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 2);
 }
 
 TEST_F(Program, AnApplicationDataFolderThatCannotBeMadeStillStartsAndEnds)

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <thread>
 
 namespace
@@ -445,4 +446,22 @@ TEST(SessionPadsConcurrency, ConstructionTakesThePadSettings)
         EXPECT_NEAR(processor.params.padsVolume->get(), c.expectedVolume, 0.05f) << c.volume.toString();
         EXPECT_EQ(controller.lastPadKey, c.expectedKey) << c.lastKey.toString();
     }
+}
+
+// The header shows the session's name: a save that did not reach the disk must not rename it.
+TEST(SessionPresetConcurrency, AFailedSaveKeepsTheSessionAsItWas)
+{
+    SessionRig rig;
+    ASSERT_TRUE(rig.session().saveCurrentPreset("Piano", "first"));
+    const auto stored = rig.session().currentPresetFile;
+    ASSERT_TRUE(rig.child("Presets/Blocked.mvspreset/inside").create().wasOk()); // a folder where the file would go
+
+    mvs::FileWriteResult outcome;
+    EXPECT_FALSE(rig.session().saveCurrentPreset("Blocked", "second", &outcome));
+    EXPECT_EQ(outcome.errorCode, EISDIR);
+    EXPECT_EQ(rig.session().currentPresetName, "Piano");
+    EXPECT_EQ(rig.session().currentDescription, "first");
+    EXPECT_EQ(rig.session().currentPresetFile, stored);
+    EXPECT_EQ(rig.session().captureCurrentPreset().name, "Piano");
+    EXPECT_FALSE(rig.session().isModified());
 }

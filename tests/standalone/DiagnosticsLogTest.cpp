@@ -260,6 +260,8 @@ TEST_F(DiagnosticsLog, AnUnwritableLogFolderLosesLinesAndNothingElse)
     diagnostics::writeLogLine("MVS teste: perdida", juce::Time::getCurrentTime());
     ChildProcess program("logOneStart");
     EXPECT_EQ(program.waitForExit(), 0) << "the program keeps running: " << program.output();
+    // Its lines still reach the terminal: every line goes to standard error too.
+    EXPECT_NE(program.output().find("MVS teste: depois do inicio"), std::string::npos) << program.output();
 
     EXPECT_EQ(fileText(appData), "not a folder");
     EXPECT_EQ(diagnostics::exportLog().getSize(), 0);

@@ -1,8 +1,12 @@
 #include "storage/LibraryManager.h"
 
+#include "support/LogCapture.h"
+#include "support/ScratchMount.h"
 #include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 namespace mvs
 {
@@ -222,5 +226,79 @@ TEST(LibraryManager, FolderNamesAndRemoval)
     ASSERT_EQ(lib.entries.size(), 2u);
     EXPECT_EQ(lib.entries[0].id, "3");
     EXPECT_EQ(lib.entries[1].id, "5");
+}
+} // namespace mvs
+
+namespace mvs
+{
+namespace
+{
+juce::StringArray damagedLibraryCopies(const juce::File& folder)
+{
+    juce::StringArray names;
+    for (const auto& f : folder.findChildFiles(juce::File::findFiles, false, "library.json.damaged-*"))
+        names.add(f.getFileName());
+    return names;
+}
+} // namespace
+
+// A library cut in half (a crash of another program, a full disk) must not become an empty
+// library at the next save: the unreadable file is kept beside the new one.
+TEST(LibraryManager, AnUnreadableLibraryIsKeptBeforeItIsOverwritten)
+{
+    test::TempFolder dir;
+    const auto file = dir.child("library.json");
+    {
+        LibraryManager lib(file);
+        lib.entries.push_back(makeEntry("a1", "Piano"));
+        lib.entries.push_back(makeEntry("b2", "Strings"));
+        ASSERT_TRUE(lib.save());
+    }
+    const auto whole = file.loadFileAsString();
+    const auto half = whole.substring(0, whole.length() / 2);
+    ASSERT_TRUE(file.replaceWithText(half));
+
+    test::LogCapture log;
+    LibraryManager lib(file);
+    EXPECT_TRUE(lib.entries.empty());
+    ASSERT_TRUE(lib.save()); // what the program does at exit
+    const auto copies = damagedLibraryCopies(dir.get());
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_EQ(dir.child(copies[0]).loadFileAsString(), half);
+    EXPECT_EQ(log.linesStartingWith("MVS arquivo: "),
+              juce::StringArray("MVS arquivo: library.json ilegivel (JSON invalido ou incompleto), guardado como " + copies[0]));
+
+    // Another program's file and a readable empty library are not damaged.
+    struct Case
+    {
+        juce::String text;
+        bool kept;
+    };
+    const Case cases[] = {
+        { "{\"format\": \"mvs-library\", \"version\": 1, \"entries\": []}", false },
+        { libraryText(R"({"id": "a", "path": "/x/a.sf2"})", "MVS-Library"), true },
+        { "{\"format\": \"mvs-library\", \"entries\": 3}", true },
+    };
+    for (const auto& c : cases)
+    {
+        test::TempFolder other;
+        ASSERT_TRUE(other.child("library.json").replaceWithText(c.text));
+        LibraryManager reread(other.child("library.json"));
+        ASSERT_TRUE(reread.save());
+        EXPECT_EQ(damagedLibraryCopies(other.get()).size(), c.kept ? 1 : 0) << c.text;
+    }
+}
+
+TEST(LibraryManager, FailedSavesReportTheirCause)
+{
+    test::ScratchMount disk(test::ScratchMount::Kind::full);
+    if (!disk.isReady())
+        GTEST_SKIP() << "no scratch file system: " << disk.whyNot();
+    LibraryManager lib(disk.folder().getChildFile("library.json"));
+    lib.entries.push_back(makeEntry("a1", "Piano"));
+    EXPECT_FALSE(lib.save());
+    EXPECT_TRUE(lib.getSaveStatus().isFailing());
+    EXPECT_EQ(lib.getSaveStatus().getErrorCode(), ENOSPC);
+    EXPECT_FALSE(disk.folder().getChildFile("library.json").exists());
 }
 } // namespace mvs

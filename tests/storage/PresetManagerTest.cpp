@@ -1,10 +1,15 @@
 #include "storage/PresetManager.h"
 
+#include "files/AtomicFileWriter.h"
+
+#include "support/ChildProcess.h"
 #include "support/FileSizeLimit.h"
+#include "support/ScratchMount.h"
 #include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <sys/stat.h>
 
 using mvs::Preset;
@@ -291,4 +296,85 @@ TEST(PresetManager, ScanPicksUpChangesFromOutside)
     Preset other;
     EXPECT_TRUE(mvs::Preset::parse(temp.child("x.mvspreset").loadFileAsString(), other));
     EXPECT_EQ(other.name, "X");
+}
+
+namespace
+{
+juce::File stracePath()
+{
+    for (const auto& folder : juce::StringArray::fromTokens(juce::SystemStats::getEnvironmentVariable("PATH", "/usr/bin"), ":", ""))
+        if (const auto candidate = juce::File::getCurrentWorkingDirectory().getChildFile(folder).getChildFile("strace");
+            candidate.existsAsFile())
+            return candidate;
+    return {};
+}
+} // namespace
+
+// Saves one preset "Piano" into the folder given; run under strace by the crash test below.
+MVS_CHILD_ROLE(savePianoPreset)
+{
+    PresetManager presets { juce::File(juce::String(args.at(0))) };
+    return presets.save(named("Piano", "new")) == juce::File() ? 1 : 0;
+}
+
+// What a save killed between writing and renaming leaves must never show as a second preset
+// (it would move every later preset's Program Change number), and the next start removes it.
+TEST(PresetManager, AStaleTemporaryIsNeitherListedNorKept)
+{
+    mvs::test::TempFolder temp;
+    ASSERT_NE(PresetManager(temp.get()).save(named("Piano", "old")), juce::File());
+    const auto leftover = temp.child(mvs::temporaryNameFor("Piano.mvspreset", 0x1234));
+    ASSERT_TRUE(leftover.replaceWithText(named("Piano", "new").toText()));
+
+    PresetManager next(temp.get());
+    EXPECT_EQ(entryNames(next), juce::StringArray({ "Piano" }));
+    EXPECT_EQ(filesIn(temp.get()), juce::StringArray({ "Piano.mvspreset" }));
+}
+
+// The real crash: the saving process is killed by the system at its rename.
+TEST(PresetManager, ASaveKilledAtItsRenameLeavesOneCopyOfThePreset)
+{
+    const auto strace = stracePath();
+    if (strace == juce::File())
+        GTEST_SKIP() << "strace not installed (scripts/install-deps.sh --with-tests installs it)";
+    auto probe = mvs::test::ChildProcess::program(strace.getFullPathName().toStdString(),
+                                                  { "-f", "-o", "/dev/null", "-e", "trace=none", "true" });
+    if (probe->waitForExit() != 0)
+        GTEST_SKIP() << "strace cannot trace here: " << probe->output();
+
+    mvs::test::TempFolder temp;
+    ASSERT_NE(PresetManager(temp.get()).save(named("Piano", "old")), juce::File());
+    ASSERT_NE(PresetManager(temp.get()).save(named("Zeta")), juce::File());
+    const auto self = juce::File::getSpecialLocation(juce::File::currentExecutableFile).getFullPathName().toStdString();
+    auto child = mvs::test::ChildProcess::program(
+        strace.getFullPathName().toStdString(),
+        { "-f", "-o", "/dev/null", "-e", "inject=rename,renameat,renameat2:signal=KILL:when=1", self,
+          mvs::test::childRoleFlag, "savePianoPreset", temp.get().getFullPathName().toStdString() });
+    EXPECT_NE(child->waitForExit(), 0) << child->output();
+
+    int leftovers = 0;
+    for (const auto& f : temp.get().findChildFiles(juce::File::findFiles, false, "*"))
+        leftovers += mvs::isTemporaryName(f.getFileName()) ? 1 : 0;
+    ASSERT_EQ(leftovers, 1) << "the child was killed at its rename, with its temporary written";
+
+    PresetManager next(temp.get());
+    EXPECT_EQ(entryNames(next), juce::StringArray({ "Piano", "Zeta" }));
+    EXPECT_EQ(next.indexOf(temp.child("Zeta.mvspreset")), 1) << "program change 1 still selects Zeta";
+    Preset piano;
+    ASSERT_TRUE(next.load(temp.child("Piano.mvspreset"), piano));
+    EXPECT_EQ(piano.description, "old");
+    EXPECT_EQ(filesIn(temp.get()), juce::StringArray({ "Piano.mvspreset", "Zeta.mvspreset" }));
+}
+
+TEST(PresetManager, AFailedSaveNamesItsCause)
+{
+    mvs::test::ScratchMount disk(mvs::test::ScratchMount::Kind::readOnly,
+                                 [](const juce::File& folder) { ASSERT_TRUE(folder.getChildFile("Presets").createDirectory()); });
+    if (!disk.isReady())
+        GTEST_SKIP() << "no scratch file system: " << disk.whyNot();
+    PresetManager presets(disk.folder().getChildFile("Presets"));
+    mvs::FileWriteResult outcome;
+    EXPECT_EQ(presets.save(named("Piano"), &outcome), juce::File());
+    EXPECT_EQ(outcome.errorCode, EROFS);
+    EXPECT_TRUE(presets.entries().empty());
 }

@@ -68,7 +68,8 @@ MainComponent::MainComponent(SessionController& sessionController, AudioDeviceHo
       layerDetail(sessionController), overlayMaster(sessionController.processor),
       libraryOverlay("BIBLIOTECA SF2/SFZ", browser), presetsOverlay("PRESETS", presetList),
       settingsOverlay("CONFIG", settings), layerOverlay("LAYER", layerDetail), masterOverlay("MASTER", overlayMaster),
-      saveOverlay("SALVAR PRESET", savePreset), padsOverlay("PADS", pads), transposeOverlay("TRANSPOSE", transposePanel)
+      saveOverlay("SALVAR PRESET", savePreset), padsOverlay("PADS", pads), transposeOverlay("TRANSPOSE", transposePanel),
+      saveNotice(sessionController.settings.getSaveStatus(), libraryManager.getSaveStatus())
 {
     for (int i = 0; i < maxLayers; ++i)
     {
@@ -203,7 +204,15 @@ MainComponent::MainComponent(SessionController& sessionController, AudioDeviceHo
             handler(name, description);
             return;
         }
-        controller.saveCurrentPreset(name, description);
+        FileWriteResult outcome;
+        if (!controller.saveCurrentPreset(name, description, &outcome))
+        {
+            // The form stays open with the cause; the session keeps its name.
+            savePreset.showError(juce::String::fromUTF8("Não foi possível salvar: ")
+                                 + (outcome.ok() ? juce::String::fromUTF8("o arquivo não foi gravado")
+                                                 : describeWriteError(outcome.errorCode)));
+            return;
+        }
         closeOverlays();
     };
     savePreset.onCancel = [this] { closeOverlays(); };
@@ -243,6 +252,7 @@ MainComponent::MainComponent(SessionController& sessionController, AudioDeviceHo
         overlay->onClose = [this] { closeOverlays(); };
         addChildComponent(overlay);
     }
+    addChildComponent(saveNotice); // over everything, it shows itself when a save fails
     browser.onLoaded = [this](int) { closeOverlays(); };
     presetList.onLoaded = [this] { closeOverlays(); };
 
@@ -306,6 +316,8 @@ void MainComponent::showOverlay(OverlayPanel& overlay)
     overlay.setBounds(getLocalBounds());
     overlay.setVisible(true);
     overlay.toFront(true);
+    if (saveNotice.isVisible())
+        saveNotice.toFront(false);
 }
 
 void MainComponent::closeOverlays()
@@ -452,9 +464,17 @@ void MainComponent::askPresetName(const juce::String& title, const juce::String&
     {
         // Copied first: clearing the handler destroys this lambda and what it captured.
         auto callback = onOk;
+        auto self = pendingNameHandler;
         pendingNameHandler = nullptr;
         if (callback)
             callback(name);
+        if (const auto error = presetList.takePromptError(); error.isNotEmpty())
+        {
+            // Nothing was stored: the prompt stays, with its cause, for another try.
+            pendingNameHandler = self;
+            savePreset.showError(error);
+            return;
+        }
         presetList.refresh();
         showOverlay(presetsOverlay);
     };
@@ -552,17 +572,20 @@ void MainComponent::sendPitchWheel(int value) { processor.engine.postPitchWheel(
 
 void MainComponent::sendModWheel(int value) { processor.engine.postModWheel(value); }
 
-void MainComponent::openFile(const juce::File& file)
+LoadError MainComponent::openFile(const juce::File& file)
 {
     const FileReference reference(file);
     InstrumentProbe probe;
-    if (probeInstrument(reference, probe) != LoadError::ok || probe.instruments.empty())
-        return;
+    if (const auto code = probeInstrument(reference, probe); code != LoadError::ok)
+        return code;
+    if (probe.instruments.empty())
+        return LoadError::noSamples;
     library.importFile(reference, {});
     library.save();
     // The panel lists entries of the library it last read; it must not show a stale list.
     browser.getLibraryPanel().refresh();
     controller.loadInstrument(0, reference, 0, probe.instruments.front().name);
+    return LoadError::ok;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -612,6 +635,7 @@ void MainComponent::resized()
         header.setBounds(*l.header);
     actionBar.setTransposeVisible(true);
     actionBar.setBounds(l.actionBar);
+    saveNotice.placeIn({ 12, l.actionBar.getBottom() + 8, w - 24, SaveFailureNotice::preferredHeight });
     actionBar.resized();
     actionBar.repaint();
     if (l.presetBar)

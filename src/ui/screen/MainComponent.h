@@ -1,5 +1,6 @@
 #pragma once
 
+#include "formats/LoadRecords.h"
 #include "ui/controls/HeaderComponent.h"
 #include "ui/controls/IconButton.h"
 #include "ui/controls/KeyboardComponent.h"
@@ -20,6 +21,7 @@
 #include "ui/screen/PadsComponent.h"
 #include "ui/screen/PresetBarComponent.h"
 #include "ui/screen/PresetListComponent.h"
+#include "ui/screen/SaveFailureNotice.h"
 #include "ui/screen/SavePresetComponent.h"
 #include "ui/screen/SettingsComponent.h"
 #include "ui/screen/TransposePanel.h"
@@ -66,8 +68,9 @@ public:
     MidiLearn* getMidiLearn() override;
 
     // An instrument file named on the command line or by a second start: probed, added to the
-    // library (which is saved) and loaded into the first layer. Silent on every failure.
-    void openFile(const juce::File& file);
+    // library (which is saved) and loaded into the first layer. Shows nothing on a failure;
+    // returns why the file could not be opened (ok when its load was started).
+    LoadError openFile(const juce::File& file);
 
     // The library panel inside the library overlay; the program refreshes it after importing
     // a folder named on its command line.
@@ -114,6 +117,7 @@ public:
     BrowserComponent& getBrowser() noexcept { return browser; }
     PresetListComponent& getPresetList() noexcept { return presetList; }
     SavePresetComponent& getSavePresetForm() noexcept { return savePreset; }
+    SaveFailureNotice& getSaveFailureNotice() noexcept { return saveNotice; }
     SettingsComponent& getSettingsPanel() noexcept { return settings; }
     LayerDetailComponent& getLayerDetail() noexcept { return layerDetail; }
     MasterComponent& getOverlayMaster() noexcept { return overlayMaster; }
@@ -219,6 +223,7 @@ private:
     std::unique_ptr<OverlayPanel> devicesOverlay;
     std::vector<OverlayPanel*> overlays;
     juce::Rectangle<int> bottomStrip;
+    SaveFailureNotice saveNotice;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MainComponent)
 };

@@ -87,7 +87,10 @@ void PresetListComponent::saveCurrent()
             {
                 if (safeThis == nullptr || name.trim().isEmpty())
                     return;
-                safeThis->controller.saveCurrentPreset(name, {});
+                FileWriteResult outcome;
+                if (!safeThis->controller.saveCurrentPreset(name, {}, &outcome) && !outcome.ok())
+                    safeThis->promptError = juce::String::fromUTF8("Não foi possível salvar: ")
+                                            + describeWriteError(outcome.errorCode);
                 safeThis->refresh();
             });
 }
@@ -110,6 +113,13 @@ void PresetListComponent::rename()
                 safeThis->controller.renamePreset(file, name);
                 safeThis->refresh();
             });
+}
+
+juce::String PresetListComponent::takePromptError()
+{
+    auto error = promptError;
+    promptError.clear();
+    return error;
 }
 
 juce::String PresetListComponent::deleteQuestion(const juce::File& file)

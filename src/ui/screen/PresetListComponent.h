@@ -34,6 +34,9 @@ public:
     void rename();
     void remove();
     void askName(const juce::String& title, const juce::String& initialName, NameCallback onName);
+    // Why the last confirmed prompt's save did not happen (empty when it did), taken once: the
+    // owner keeps its prompt open with this text instead of closing it.
+    juce::String takePromptError();
 
     juce::ListBox& getListBox() noexcept { return listBox; }
 
@@ -54,6 +57,7 @@ private:
     void listBoxItemDoubleClicked(int row, const juce::MouseEvent& event) override;
 
     SessionController& controller;
+    juce::String promptError;
     juce::ListBox listBox;
     juce::TextButton loadButton { "Carregar" };
     juce::TextButton saveButton { "Salvar atual" };

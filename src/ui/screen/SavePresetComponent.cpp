@@ -34,7 +34,11 @@ SavePresetComponent::SavePresetComponent()
 
     nameEditor.onReturnKey = [this] { descriptionEditor.grabKeyboardFocus(); };
     descriptionEditor.onReturnKey = [this] { submit(); };
-    nameEditor.onTextChange = [this] { updateSaveButton(); };
+    nameEditor.onTextChange = [this]
+    {
+        updateSaveButton();
+        showError({});
+    };
     saveButton.onClick = [this] { submit(); };
     cancelButton.onClick = [this]
     {
@@ -62,6 +66,7 @@ void SavePresetComponent::reset(const juce::String& name, const juce::String& de
     descriptionEditor.setVisible(showDescription);
     saveButton.setButtonText(buttonText);
     updateSaveButton();
+    showError({});
     if (showDescription)
         nameEditor.onReturnKey = [this] { descriptionEditor.grabKeyboardFocus(); };
     else
@@ -78,6 +83,23 @@ void SavePresetComponent::submit()
     }
     if (onSave)
         onSave(name, descriptionEditor.getText().trim());
+}
+
+void SavePresetComponent::showError(const juce::String& text)
+{
+    if (errorText == text)
+        return;
+    errorText = text;
+    repaint(SavePresetLayout::compute(getWidth(), getHeight()).errorLine);
+}
+
+void SavePresetComponent::paint(juce::Graphics& g)
+{
+    if (errorText.isEmpty())
+        return;
+    g.setColour(theme::redOrange);
+    g.setFont(themeFont(13.0f, false));
+    g.drawFittedText(errorText, SavePresetLayout::compute(getWidth(), getHeight()).errorLine, juce::Justification::centredLeft, 1);
 }
 
 void SavePresetComponent::resized()

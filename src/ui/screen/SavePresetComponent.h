@@ -27,7 +27,12 @@ public:
                const juce::String& buttonText);
     // Hands the trimmed texts to onSave; a blank name only puts the focus back in the name field.
     void submit();
+    // One line under the fields saying why the save did not happen; cleared by reset and by
+    // any change of the name.
+    void showError(const juce::String& text);
+    const juce::String& getErrorText() const noexcept { return errorText; }
 
+    void paint(juce::Graphics& g) override;
     void resized() override;
 
     juce::TextEditor& getNameEditor() noexcept { return nameEditor; }
@@ -45,6 +50,7 @@ private:
     juce::TextEditor descriptionEditor;
     juce::TextButton saveButton { "SALVAR" };
     juce::TextButton cancelButton { "CANCELAR" };
+    juce::String errorText;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(SavePresetComponent)
 };

@@ -29,6 +29,9 @@ SavePresetLayout SavePresetLayout::compute(int width, int height)
     auto [sy, sh] = take(40);
     l.cancelButton = { w - bw, sy, bw, sh };
     l.descriptionEditor = { 0, sy, ew, sh };
+    take(8);
+    auto [ey, eh] = take(20);
+    l.errorLine = { 0, ey, w, eh };
     return l;
 }
 } // namespace mvs

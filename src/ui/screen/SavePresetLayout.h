@@ -14,6 +14,7 @@ struct SavePresetLayout
 
     juce::Rectangle<int> nameLabel, nameEditor, saveButton;
     juce::Rectangle<int> descriptionLabel, descriptionEditor, cancelButton;
+    juce::Rectangle<int> errorLine; // under the rows: why the last save failed
     static SavePresetLayout compute(int width, int height);
 };
 } // namespace mvs
