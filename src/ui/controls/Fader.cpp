@@ -106,6 +106,8 @@ Fader::Fader()
     valueLabel.setFont(themeFont(12.0f, false));
     valueLabel.setColour(juce::Label::textColourId, theme::text);
     valueLabel.setJustificationType(juce::Justification::centred);
+    // Centred anyway: the default side borders would only cut "-12.0 dB" in a narrow strip.
+    valueLabel.setBorderSize({ 1, 1, 1, 1 });
     valueLabel.setInterceptsMouseClicks(false, false);
     addAndMakeVisible(valueLabel);
 }

@@ -33,6 +33,12 @@ public:
     void drawPopupMenuBackground(juce::Graphics& g, int width, int height) override;
     juce::Font getPopupMenuFont() override;
 
+    // Tooltips: the theme font on a panel with an outline, wrapped to at most maxTooltipWidth.
+    static constexpr int maxTooltipWidth = 320;
+    juce::Rectangle<int> getTooltipBounds(const juce::String& text, juce::Point<int> screenPosition,
+                                          juce::Rectangle<int> parentArea) override;
+    void drawTooltip(juce::Graphics& g, const juce::String& text, int width, int height) override;
+
     void drawComboBox(juce::Graphics& g, int width, int height, bool isButtonDown, int buttonX, int buttonY,
                       int buttonW, int buttonH, juce::ComboBox& box) override;
     juce::Font getComboBoxFont(juce::ComboBox& box) override;

@@ -139,7 +139,8 @@ void LayerComponent::timerCallback()
 
 void LayerComponent::resized()
 {
-    rowLayout = LayerRowLayout::compute(getWidth(), getHeight(), compact, switches.muteButton.getToggleState());
+    rowLayout = LayerRowLayout::compute(getWidth(), getHeight(), compact, switches.muteButton.getToggleState(),
+                                        captionFont().getStringWidthFloat(captionText));
     const auto& l = rowLayout;
 
     switches.powerButton.setBounds(l.power);
@@ -178,22 +179,22 @@ void LayerComponent::paint(juce::Graphics& g)
         paintFileRow(g);
 }
 
+juce::Font LayerComponent::captionFont()
+{
+    return themeFont(11.0f, false).withExtraKerningFactor(0.08f);
+}
+
 void LayerComponent::paintHeader(juce::Graphics& g)
 {
     const auto header = rowLayout.header.toFloat();
-    const float hx = header.getX(), hy = header.getY(), hw = header.getWidth(), hh = header.getHeight();
-    const float s = std::min(hw, hh);
+    const float hy = header.getY(), hh = header.getHeight();
     drawLayerBadge(g, header, 2.0f, 6.0f, 0.6f, colour, numberText);
 
-    const float g0 = std::min(hw - s, 8.0f);
-    const float textLeft = hx + s + g0;
-    const float w0 = hw - s - g0;
-    float reserve = static_cast<float>(getWidth() - channelBox.getX()) + 8.0f;
-    reserve = std::min({ reserve, 0.7f * w0, w0 });
-    const float textWidth = std::max(w0 - reserve, 0.0f);
+    const float textLeft = rowLayout.textLeft;
+    const float textWidth = rowLayout.textWidth;
     const float captionHeight = 0.45f * hh;
     g.setColour(theme::textDim);
-    g.setFont(themeFont(11.0f, false).withExtraKerningFactor(0.08f));
+    g.setFont(captionFont());
     g.drawText(captionText, juce::Rectangle<float> { textLeft, hy, textWidth, captionHeight },
                juce::Justification::bottomLeft, true);
     g.setColour(switches.layerEnabled() ? theme::text : theme::textMuted);
@@ -259,6 +260,9 @@ void LayerComponent::paintOverChildren(juce::Graphics& g)
 
 void LayerComponent::mouseUp(const juce::MouseEvent& e)
 {
+    // A drag (scrolling the stacked rows by touch) is no click.
+    if (e.mouseWasDraggedSinceMouseDown())
+        return;
     const auto p = e.getPosition();
     if (rowLayout.card.contains(p) || headerClickArea.contains(p) || rowLayout.fileRow.contains(p))
         if (onChooseInstrument)

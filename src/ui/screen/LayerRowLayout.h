@@ -13,7 +13,17 @@ struct LayerRowLayout
     bool muteVisible = true;
     bool compactChannelLabel = false; // "TD" instead of "Todos" below 230 px
 
+    // The column of the caption and the name in the header: it never reaches under the
+    // channel box.
+    float textLeft = 0.0f, textWidth = 0.0f;
+    static constexpr int textGapBeforeBox = 6;
+    // The narrowest the channel box gets to make room for the caption ("TD" or a channel
+    // number and the chevron; "Todos" and the chevron).
+    static constexpr int minCompactBoxWidth = 48, minBoxWidth = 68;
+
     // muteOn: the mute button is on, so it stays visible however narrow the row.
-    static LayerRowLayout compute(int w, int h, bool compact, bool muteOn) noexcept;
+    // captionWidth: what the caption needs; when the text column is narrower, the channel box
+    // narrows first (down to its minimum), keeping its right edge.
+    static LayerRowLayout compute(int w, int h, bool compact, bool muteOn, float captionWidth = 0.0f) noexcept;
 };
 } // namespace mvs

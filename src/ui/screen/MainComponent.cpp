@@ -579,7 +579,7 @@ void MainComponent::resized()
     options.keyboardShown = keyboardShown;
     options.hidePadsAndMaster = hidePadsAndMaster;
     options.presetBarVisible = presetBar.isVisible();
-    options.scrollBarThickness = rowsViewport.getScrollBarThickness();
+    options.scrollBarThickness = rowsViewport.getLookAndFeel().getDefaultScrollbarWidth();
     options.lastStripCount = lastStripCount;
     const auto l = MainScreenLayout::compute(w, h, options);
 
@@ -651,8 +651,11 @@ void MainComponent::resized()
 void MainComponent::applyLayers(juce::Viewport& viewport, juce::Component& content, const MainScreenLayout::Layers& layers,
                                 bool rows, int rowLayoutMode)
 {
-    // Sideways only: a bar where the wide mode's content overflows, the wheel without one.
-    viewport.setScrollBarsShown(false, layers.horizontalScrollBar, false, true);
+    // Sideways: a bar where the wide mode's content overflows, the wheel without one. Stacked
+    // rows scroll up and down under a thin bar.
+    viewport.setScrollBarThickness(layers.verticalScrollBarThickness);
+    viewport.setScrollBarsShown(layers.verticalScrollBar, layers.horizontalScrollBar, layers.verticalScrolling,
+                                !layers.verticalScrolling);
     viewport.setBounds(layers.viewport);
     content.setBounds(layers.content);
     for (int i = 0; i < maxLayers; ++i)
