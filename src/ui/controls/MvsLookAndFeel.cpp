@@ -87,9 +87,10 @@ void MvsLookAndFeel::drawButtonBackground(juce::Graphics& g, juce::Button& butto
     g.drawLine(5.5f, 1.5f, w - 5.5f, 1.5f, 1.0f);
 }
 
-juce::Font MvsLookAndFeel::getTextButtonFont(juce::TextButton&, int buttonHeight)
+juce::Font MvsLookAndFeel::getTextButtonFont(juce::TextButton& button, int buttonHeight)
 {
-    return themeFont(juce::jmin(static_cast<float>(buttonHeight) * 0.45f, 13.0f), true);
+    const float largest = static_cast<float>(button.getProperties().getWithDefault(maxTextHeightProperty, 13.0f));
+    return themeFont(juce::jmin(static_cast<float>(buttonHeight) * 0.45f, largest), true);
 }
 
 void MvsLookAndFeel::drawButtonText(juce::Graphics& g, juce::TextButton& button, bool, bool)

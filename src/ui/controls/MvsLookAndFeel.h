@@ -23,7 +23,10 @@ public:
 
     void drawButtonBackground(juce::Graphics& g, juce::Button& button, const juce::Colour& background,
                               bool highlighted, bool down) override;
+    // 0.45 of the button's height, at most 13 or the button's own maxTextHeightProperty
+    // (a big button whose one sign should grow with it).
     juce::Font getTextButtonFont(juce::TextButton& button, int buttonHeight) override;
+    static inline const juce::Identifier maxTextHeightProperty { "maxTextHeight" };
     void drawButtonText(juce::Graphics& g, juce::TextButton& button, bool highlighted, bool down) override;
     void drawToggleButton(juce::Graphics& g, juce::ToggleButton& button, bool highlighted, bool down) override;
 

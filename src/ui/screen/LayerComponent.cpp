@@ -139,8 +139,13 @@ void LayerComponent::timerCallback()
 
 void LayerComponent::resized()
 {
+    // The box's widest item: its first one ("TD" below 230 px, else "Todos") or "16".
+    const auto boxFont = getLookAndFeel().getComboBoxFont(channelBox);
+    const float boxTextWidth = std::max(boxFont.getStringWidthFloat(getWidth() < 230 ? MidiChannelBox::allChannelsCompactText
+                                                                                     : MidiChannelBox::allChannelsText),
+                                        boxFont.getStringWidthFloat("16"));
     rowLayout = LayerRowLayout::compute(getWidth(), getHeight(), compact, switches.muteButton.getToggleState(),
-                                        captionFont().getStringWidthFloat(captionText));
+                                        captionFont().getStringWidthFloat(captionText), boxTextWidth);
     const auto& l = rowLayout;
 
     switches.powerButton.setBounds(l.power);

@@ -7,7 +7,7 @@
 
 namespace mvs
 {
-LayerRowLayout LayerRowLayout::compute(int w, int h, bool compact, bool muteOn, float captionWidth) noexcept
+LayerRowLayout LayerRowLayout::compute(int w, int h, bool compact, bool muteOn, float captionWidth, float boxTextWidth) noexcept
 {
     using namespace layout;
     LayerRowLayout l;
@@ -39,7 +39,8 @@ LayerRowLayout LayerRowLayout::compute(int w, int h, bool compact, bool muteOn, 
     l.textWidth = std::max(std::min(w0 - reserve, beforeBox()), 0.0f);
     if (captionWidth > l.textWidth)
     {
-        const int minWidth = l.compactChannelLabel ? minCompactBoxWidth : minBoxWidth;
+        const int minWidth = std::max(l.compactChannelLabel ? minCompactBoxWidth : minBoxWidth,
+                                      static_cast<int>(std::ceil(boxTextWidth)) + boxTextMargin);
         const int wanted = static_cast<int>(std::ceil(captionWidth - l.textWidth));
         const int narrower = std::clamp(wanted, 0, std::max(l.channelBox.getWidth() - minWidth, 0));
         l.channelBox.setLeft(l.channelBox.getX() + narrower);

@@ -18,12 +18,14 @@ struct LayerRowLayout
     float textLeft = 0.0f, textWidth = 0.0f;
     static constexpr int textGapBeforeBox = 6;
     // The narrowest the channel box gets to make room for the caption ("TD" or a channel
-    // number and the chevron; "Todos" and the chevron).
-    static constexpr int minCompactBoxWidth = 48, minBoxWidth = 68;
+    // number and the chevron; "Todos" and the chevron), and what it keeps around its text.
+    static constexpr int minCompactBoxWidth = 48, minBoxWidth = 68, boxTextMargin = 42;
 
     // muteOn: the mute button is on, so it stays visible however narrow the row.
     // captionWidth: what the caption needs; when the text column is narrower, the channel box
-    // narrows first (down to its minimum), keeping its right edge.
-    static LayerRowLayout compute(int w, int h, bool compact, bool muteOn, float captionWidth = 0.0f) noexcept;
+    // narrows first, keeping its right edge, down to its minimum or to its widest item's text
+    // (boxTextWidth) and margin, whichever is wider.
+    static LayerRowLayout compute(int w, int h, bool compact, bool muteOn, float captionWidth = 0.0f,
+                                  float boxTextWidth = 0.0f) noexcept;
 };
 } // namespace mvs

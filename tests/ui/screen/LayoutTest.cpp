@@ -298,11 +298,24 @@ TEST(PadsLayout, StripOfATypicalSizeAndTinySizes)
     // y1 = 46, E = 208 - 40 = 168.
     EXPECT_EQ(l.play, R(4 + (72 - 26) / 2, 46 + 142, 26, 26));
     EXPECT_EQ(l.fader, R(4, 46, 72, 138));
+    EXPECT_FALSE(l.across);
+    EXPECT_EQ(l.key, R(0, 18, 80, 22));
+
+    // Wide and short (an upright screen's strip): across, the fader lying between the key
+    // and play, 40 high, never the 14 pixels of travel a standing fader would keep.
+    const auto wide = PadsLayout::strip(684, 120);
+    EXPECT_TRUE(wide.across);
+    EXPECT_EQ(wide.previousKey, R(8, 55, 20, 22));
+    EXPECT_EQ(wide.key, R(28, 55, 56, 22));
+    EXPECT_EQ(wide.nextKey, R(84, 55, 20, 22));
+    EXPECT_EQ(wide.fader, R(120, 46, 514, 40));
+    EXPECT_EQ(wide.play, R(650, 53, 26, 26));
+    EXPECT_FALSE(PadsLayout::strip(240, 120).across); // twice as wide: still standing
     for (const int w : { 0, 5, 12, 30 })
         for (const int h : { 0, 9, 20, 60 })
         {
             const auto s = PadsLayout::strip(w, h);
-            expectNoNegativeSizes("pad strip", w, h, s.previousKey, s.nextKey, s.fader);
+            expectNoNegativeSizes("pad strip", w, h, s.previousKey, s.nextKey, s.fader, s.play, s.key);
             const auto p = PadsLayout::panel(w, h, true);
             expectNoNegativeSizes("pads", w, h, p.hint, p.chooseFolder, p.includedPads, p.folderLine, p.stop,
                                   p.volumeCaption, p.volume, p.status);

@@ -137,8 +137,18 @@ void expectTextsAtLeastTheirShortestCutForm(juce::Component& screen)
             EXPECT_GE(static_cast<float>(button->getWidth() - 8), shortestCutForm(button->getButtonText(), font))
                 << "\"" << button->getButtonText() << "\" squeezed: " << describe(*c);
         }
-        else if (auto* label = dynamic_cast<juce::Label*>(c);
-                 label != nullptr && label->getText().isNotEmpty() && dynamic_cast<juce::ComboBox*>(c->getParentComponent()) == nullptr)
+        else if (auto* box = dynamic_cast<juce::ComboBox*>(c); box != nullptr && box->getText().isNotEmpty())
+        {
+            // The box's text lies in its label, placed by the look-and-feel.
+            for (auto* child : box->getChildren())
+                if (auto* label = dynamic_cast<juce::Label*>(child))
+                {
+                    const auto area = label->getBorderSize().subtractedFrom(label->getLocalBounds());
+                    EXPECT_GE(static_cast<float>(area.getWidth()), shortestCutForm(box->getText(), label->getFont()))
+                        << "\"" << box->getText() << "\" squeezed: " << describe(*c);
+                }
+        }
+        else if (auto* label = dynamic_cast<juce::Label*>(c); label != nullptr && label->getText().isNotEmpty())
         {
             const auto area = label->getBorderSize().subtractedFrom(label->getLocalBounds());
             EXPECT_GE(static_cast<float>(area.getWidth()), shortestCutForm(label->getText(), label->getFont()))
