@@ -87,9 +87,9 @@ MainComponent::MainComponent(SessionController& sessionController, AudioDeviceHo
     for (const auto& [component, id] : ids)
         component->setComponentID(id);
 
-    hideButton.setTooltip("Esconde os pads e o master para dar espaco aos layers");
-    addLayerButton.setTooltip("Adicionar um layer (ate " + juce::String(maxLayers) + "); fica salvo no preset");
-    removeLayerButton.setTooltip("Remover o ultimo layer (o timbre carregado nele e descarregado)");
+    hideButton.setTooltip(juce::String::fromUTF8("Esconde os pads e o master para dar espa\xc3\xa7o aos layers"));
+    addLayerButton.setTooltip(juce::String::fromUTF8("Adicionar um layer (at\xc3\xa9 ") + juce::String(maxLayers) + "); fica salvo no preset");
+    removeLayerButton.setTooltip(juce::String::fromUTF8("Remover o \xc3\xbaltimo layer (o timbre carregado nele \xc3\xa9 descarregado)"));
 
     overlays = { &libraryOverlay, &presetsOverlay, &settingsOverlay, &layerOverlay,
                  &masterOverlay,  &saveOverlay,    &padsOverlay,     &transposeOverlay };
@@ -421,8 +421,8 @@ void MainComponent::timerCallback()
 
 void MainComponent::confirmNewPreset()
 {
-    const juce::String message = "Esvaziar todas as layers para montar um timbre novo?\n\n"
-                                 "Os presets que voce salvou continuam na biblioteca. So o que esta montado agora e perdido.";
+    const auto message = juce::String::fromUTF8("Esvaziar todas as layers para montar um timbre novo?\n\n"
+                                                "Os presets que voc\xc3\xaa salvou continuam na biblioteca. S\xc3\xb3 o que est\xc3\xa1 montado agora \xc3\xa9 perdido.");
     juce::Component::SafePointer<MainComponent> safe(this);
     juce::NativeMessageBox::showOkCancelBox(juce::MessageBoxIconType::QuestionIcon, "Novo", message, this,
                                             juce::ModalCallbackFunction::create(

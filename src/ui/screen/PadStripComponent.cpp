@@ -36,7 +36,7 @@ PadStripComponent::PadStripComponent(SessionController& sessionController)
     playButton.setComponentID("play");
     playButton.flat = true;
     playButton.setClickingTogglesState(true);
-    playButton.setTooltip("Toca / para os pads. Clique direito (ou toque longo) para mapear num botao ou pedal.");
+    playButton.setTooltip(juce::String::fromUTF8("Toca / para os pads. Clique direito (ou toque longo) para mapear num bot\xc3\xa3o ou pedal."));
     if (onParameter != nullptr)
         onAttachment = std::make_unique<juce::ButtonParameterAttachment>(*onParameter, playButton);
     playButton.addMouseListener(&playLongPress, false);
@@ -47,7 +47,7 @@ PadStripComponent::PadStripComponent(SessionController& sessionController)
     previousKeyButton.flat = true;
     nextKeyButton.flat = true;
     previousKeyButton.setTooltip("Tom anterior");
-    nextKeyButton.setTooltip("Proximo tom");
+    nextKeyButton.setTooltip(juce::String::fromUTF8("Pr\xc3\xb3ximo tom"));
     previousKeyButton.onClick = [this] { stepKey(-1); };
     nextKeyButton.onClick = [this] { stepKey(+1); };
     addAndMakeVisible(previousKeyButton);
