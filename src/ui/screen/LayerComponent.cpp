@@ -191,7 +191,7 @@ juce::Font LayerComponent::captionFont()
 
 void LayerComponent::paintHeader(juce::Graphics& g)
 {
-    const auto header = rowLayout.header.toFloat();
+    const auto header = rowLayout.header.withHeight(rowLayout.textBandHeight).toFloat();
     const float hy = header.getY(), hh = header.getHeight();
     drawLayerBadge(g, header, 2.0f, 6.0f, 0.6f, colour, numberText);
 

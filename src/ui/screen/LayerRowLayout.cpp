@@ -46,6 +46,17 @@ LayerRowLayout LayerRowLayout::compute(int w, int h, bool compact, bool muteOn, 
         l.channelBox.setLeft(l.channelBox.getX() + narrower);
         l.textWidth = std::max(std::min(w0, beforeBox()), 0.0f);
     }
+    if (captionWidth > l.textWidth)
+    {
+        // Still too narrow: the box goes to a line of its own under the power button, and
+        // the texts reach up to the power button.
+        l.boxOnOwnLine = true;
+        const int line = rows.take(boxLineHeight);
+        l.channelBox = { x + cw - boxWidth, headerY + hh + (line - 22) / 2, std::min(boxWidth, cw), std::min(22, line) };
+        l.header.setHeight(hh + line);
+        l.textWidth = std::max(std::min(w0, static_cast<float>(l.power.getX() - textGapBeforeBox) - l.textLeft), 0.0f);
+    }
+    l.textBandHeight = hh;
 
     // Card: grows with the row, 40 px at least, 92 (60 compact) at most.
     rows.take(6);

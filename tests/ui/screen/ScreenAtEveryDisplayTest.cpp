@@ -202,17 +202,16 @@ void expectEveryLayerReachable(MainComponent& screen, int layers)
         EXPECT_GE(item.getHeight(), strips ? 200 : 240) << describe(item);
         if (!strips)
         {
-            // No text runs under the channel box; from the width rows have at the starting
-            // size (220) on, the caption fits whole before it (narrower rows cut it with an
-            // ellipsis).
+            // No text runs under the channel box or the power button, and the caption fits
+            // whole.
             auto& row = screen.getLayerRow(i);
             const auto& l = row.getLayout();
-            EXPECT_LE(l.textLeft + l.textWidth, static_cast<float>(l.channelBox.getX() - LayerRowLayout::textGapBeforeBox) + 0.01f);
-            if (row.getWidth() >= 220)
-            {
-                EXPECT_GE(l.textWidth + 0.01f, LayerComponent::captionFont().getStringWidthFloat(row.getCaptionText()))
-                    << row.getWidth() << " wide";
-            }
+            const R band = l.header.withHeight(l.textBandHeight);
+            for (const R& control : { l.channelBox, l.power })
+                if (control.intersects(band))
+                    EXPECT_LE(l.textLeft + l.textWidth, static_cast<float>(control.getX() - LayerRowLayout::textGapBeforeBox) + 0.01f);
+            EXPECT_GE(l.textWidth + 0.01f, LayerComponent::captionFont().getStringWidthFloat(row.getCaptionText()))
+                << row.getWidth() << " wide";
         }
     }
     viewport.setViewPosition(0, 0);
