@@ -72,7 +72,7 @@ juce::String DesktopFileAccess::displayPath(const juce::String& path) const
 
 juce::String DesktopFileAccess::storageNote() const
 {
-    return "Os arquivos permanecem onde estao; a biblioteca guarda apenas referencias.";
+    return juce::String::fromUTF8("Os arquivos permanecem onde est\xc3\xa3o; a biblioteca guarda apenas refer\xc3\xaancias.");
 }
 
 std::unique_ptr<FileAccess> createFileAccess()

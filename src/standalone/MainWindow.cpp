@@ -27,10 +27,19 @@ MainWindow::Fit MainWindow::fitFor(int width, int height, std::optional<juce::Re
 
     const int usableWidth = juce::jmax(userArea->getWidth() - displayMargin, 0);
     const int usableHeight = juce::jmax(userArea->getHeight() - displayMargin, 0);
-    const float scale = juce::jlimit(minScale, 1.0f, static_cast<float>(usableWidth) / static_cast<float>(width));
+    const float wanted = static_cast<float>(usableWidth) / static_cast<float>(width);
+    // Shrunk further, texts become unreadable: a smaller display gets a smaller window at
+    // this scale instead, and the screen's own compact or portrait layout.
+    const float scale = juce::jlimit(minScale, 1.0f, wanted);
     if (scale < 1.0f && !juce::approximatelyEqual(currentScale, scale))
         fit.globalScale = scale;
     const int fitted = static_cast<int>(std::lround(static_cast<float>(usableHeight - titleBarAllowance) / scale));
+    if (wanted < minScale)
+    {
+        fit.width = juce::jmax(minWidth, static_cast<int>(static_cast<float>(usableWidth) / scale));
+        fit.height = juce::jmax(minHeight, fitted);
+        return fit;
+    }
     fit.height = juce::jmax(minHeight, juce::jmin(height, fitted));
     return fit;
 }

@@ -11,6 +11,8 @@ namespace mvs
 // screen, resizable within fixed limits. When the main display is narrower than the screen
 // asks for, the whole user interface is shrunk once through the framework's global scale, so
 // the screen keeps its logical layout; the height is then cut to what the display can show.
+// The scale stops at minScale: a display narrower still gets a window of its own size at that
+// scale, where the screen switches to its compact or portrait layout.
 // The application object creates it at start-up and deletes it first at shutdown. Message
 // thread.
 class MainWindow : public juce::DocumentWindow
@@ -19,14 +21,14 @@ public:
     static constexpr int minWidth = 360, minHeight = 340, maxSize = 4096;
 
     // How the window fits a display: the global scale to set (none when it stays), and the
-    // window's logical size. A zero or tiny user area still gives a usable scale and height.
+    // window's logical size. A zero or tiny user area still gives a usable scale and size.
     struct Fit
     {
         std::optional<float> globalScale;
         int width = 0;
         int height = 0;
     };
-    static constexpr float minScale = 0.25f;
+    static constexpr float minScale = 0.85f;
 
     // width, height: the window at its content's size. userArea: the main display's area
     // not covered by panels (none when no display is marked main). currentScale: the

@@ -1,4 +1,5 @@
 #include "standalone/MainWindow.h"
+#include "support/DisplaySizes.h"
 #include "support/MessagePump.h"
 
 #include <gtest/gtest.h>
@@ -29,13 +30,19 @@ TEST(MainWindowFit, ScaleAndHeightForTheMainDisplay)
     {
         R userArea;
         std::optional<float> scale;
-        int height;
+        int width, height;
     };
-    for (const auto& c : { Case { R(0, 0, 1920, 1040), std::nullopt, 984 },
-                           Case { R(0, 0, 1366, 728), 0.87890625f, 765 },
-                           Case { R(0, 0, 2560, 1400), std::nullopt, 1024 },
-                           Case { R(0, 0, 1552, 1080), std::nullopt, 1024 }, // exactly wide enough
-                           Case { R(100, 50, 800, 600), 784.0f / 1536.0f, 1024 } })
+    // Down to the smallest scale the screen keeps its logical width; below it the window takes
+    // the display's size at that scale (less the margins), so texts never shrink further.
+    for (const auto& c : { Case { R(0, 0, 1920, 1040), std::nullopt, 1536, 984 },
+                           Case { R(0, 0, 1366, 728), 0.87890625f, 1536, 765 },
+                           Case { R(0, 0, 2560, 1400), std::nullopt, 1536, 1024 },
+                           Case { R(0, 0, 1552, 1080), std::nullopt, 1536, 1024 }, // exactly wide enough
+                           Case { R(0, 0, 1322, 900), 1306.0f / 1536.0f, 1536, 993 }, // just above the smallest scale
+                           Case { R(0, 0, 1280, 680), 0.85f, 1487, 734 },
+                           Case { R(0, 0, 1024, 560), 0.85f, 1185, 593 },
+                           Case { R(100, 50, 800, 600), 0.85f, 922, 640 },
+                           Case { R(0, 0, 800, 1240), 0.85f, 922, 1393 } })         // portrait: taller than the content
     {
         const auto fit = MainWindow::fitFor(1536, 1024, c.userArea, 1.0f);
         EXPECT_EQ(fit.globalScale.has_value(), c.scale.has_value()) << c.userArea.toString();
@@ -43,8 +50,30 @@ TEST(MainWindowFit, ScaleAndHeightForTheMainDisplay)
         {
             EXPECT_FLOAT_EQ(*fit.globalScale, *c.scale) << c.userArea.toString();
         }
-        EXPECT_EQ(fit.width, 1536) << c.userArea.toString(); // the logical width never changes
+        EXPECT_EQ(fit.width, c.width) << c.userArea.toString();
         EXPECT_EQ(fit.height, c.height) << c.userArea.toString();
+        if (fit.globalScale)
+        {
+            EXPECT_GE(*fit.globalScale, 0.85f) << c.userArea.toString();
+        }
+    }
+}
+
+// Every display of the screens' table: the window fits on it, at a scale that keeps texts
+// readable, and opens at the size the screen tests lay the screen out at.
+TEST(MainWindowFit, EveryDisplayOfTheTableGetsAReadableWindowThatFits)
+{
+    for (const auto& d : mvs::test::displaySizes)
+    {
+        SCOPED_TRACE(juce::String(d.width) + "x" + juce::String(d.height));
+        const auto fit = MainWindow::fitFor(1536, 1024, R(0, 0, d.width, d.height - mvs::test::taskBarHeight), 1.0f);
+        const float scale = fit.globalScale.value_or(1.0f);
+        EXPECT_FLOAT_EQ(scale, d.scale);
+        EXPECT_GE(scale, 0.85f);
+        EXPECT_EQ(fit.width, d.screenWidth);
+        EXPECT_EQ(fit.height, d.screenHeight);
+        EXPECT_LE(static_cast<float>(fit.width) * scale, static_cast<float>(d.width));
+        EXPECT_LE(static_cast<float>(fit.height) * scale, static_cast<float>(d.height - mvs::test::taskBarHeight));
     }
 }
 
@@ -66,6 +95,7 @@ TEST(MainWindowFit, TinyOrEmptyDisplaysGiveAUsableScaleAndHeight)
         const auto fit = MainWindow::fitFor(1536, 1024, area, 1.0f);
         ASSERT_TRUE(fit.globalScale.has_value()) << area.toString();
         EXPECT_FLOAT_EQ(*fit.globalScale, MainWindow::minScale) << area.toString();
+        EXPECT_EQ(fit.width, MainWindow::minWidth) << area.toString();
         EXPECT_EQ(fit.height, MainWindow::minHeight) << area.toString();
     }
     EXPECT_FALSE(MainWindow::fitFor(0, 0, R(0, 0, 800, 600), 1.0f).globalScale.has_value());

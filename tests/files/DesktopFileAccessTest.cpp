@@ -24,7 +24,7 @@ TEST(DesktopFileAccess, DialogsAreSetUpAsTheLibraryExpects)
 
     const DesktopFileAccess access;
     EXPECT_TRUE(access.supportsFolders());
-    EXPECT_EQ(access.storageNote(), "Os arquivos permanecem onde estao; a biblioteca guarda apenas referencias.");
+    EXPECT_EQ(access.storageNote(), "Os arquivos permanecem onde est\xc3\xa3o; a biblioteca guarda apenas refer\xc3\xaancias.");
 }
 
 TEST(DesktopFileAccess, ResultsKeepExistingFilesInOrderAndOnlyAnExistingFolder)

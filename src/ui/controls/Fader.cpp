@@ -106,6 +106,8 @@ Fader::Fader()
     valueLabel.setFont(themeFont(12.0f, false));
     valueLabel.setColour(juce::Label::textColourId, theme::text);
     valueLabel.setJustificationType(juce::Justification::centred);
+    // Centred anyway: the default side borders would only cut "-12.0 dB" in a narrow strip.
+    valueLabel.setBorderSize({ 1, 1, 1, 1 });
     valueLabel.setInterceptsMouseClicks(false, false);
     addAndMakeVisible(valueLabel);
 }
@@ -215,10 +217,20 @@ void Fader::paint(juce::Graphics& g)
                         || slider.getSliderStyle() == juce::Slider::LinearBar
                         || slider.getSliderStyle() == juce::Slider::LinearBarVertical;
     const float position = linear ? slider.getPositionOfValue(slider.detentValue) : 0.0f;
+    g.setColour(theme::textMuted.withAlpha(static_cast<juce::uint8>(0xD9)));
+    if (horizontal)
+    {
+        // Ticks above and below the track, where the detent lies.
+        const float x = static_cast<float>(slider.getX()) + position - 0.5f;
+        const float height = static_cast<float>(getHeight());
+        const float tick = std::min(height * 0.25f, 7.0f);
+        g.fillRect(juce::Rectangle<float>(x, 0.0f, 1.0f, tick));
+        g.fillRect(juce::Rectangle<float>(x, height - tick, 1.0f, tick));
+        return;
+    }
     const float y = static_cast<float>(slider.getY()) + position - 0.5f;
     const float width = static_cast<float>(getWidth());
     const float length = std::min(width * 0.25f, 7.0f);
-    g.setColour(theme::textMuted.withAlpha(static_cast<juce::uint8>(0xD9)));
     g.fillRect(juce::Rectangle<float>(0.0f, y, length, 1.0f));
     g.fillRect(juce::Rectangle<float>(width - length, y, length, 1.0f));
 }
@@ -236,6 +248,16 @@ void Fader::resized()
 {
     const int w = getWidth();
     const int h = getHeight();
+    const auto style = horizontal ? juce::Slider::LinearHorizontal : juce::Slider::LinearVertical;
+    if (slider.getSliderStyle() != style)
+        slider.setSliderStyle(style);
+    if (horizontal)
+    {
+        const int labelWidth = std::min(w, 44);
+        valueLabel.setBounds(w - labelWidth, 0, labelWidth, h);
+        slider.setBounds(0, 0, std::max(w - labelWidth - 4, 0), h);
+        return;
+    }
     const int labelHeight = std::min(h, inBank ? 17 : (narrow ? 14 : 18));
     valueLabel.setBounds(0, h - labelHeight, w, labelHeight);
     const int rest = h - labelHeight;

@@ -82,6 +82,7 @@ public:
     juce::Label valueLabel;
     bool narrow = false; // 22-pixel slider, 14-pixel label (the pads strip)
     bool inBank = false; // 17-pixel label, slider inset 2 pixels (fader banks)
+    bool horizontal = false; // lying across, the value at its right (a wide, short strip)
 
 private:
     void openMidiLearnMenu(juce::Point<int> screenPosition);

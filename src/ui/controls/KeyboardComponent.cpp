@@ -74,6 +74,9 @@ void KeyboardComponent::layoutKeys()
     const int wantedWhiteKeys = std::max(static_cast<int>(static_cast<float>(areaWidth) / std::max(minWhiteKeyWidth, 1.0f)), 7);
     highestNote = highestNoteForRange(lowestNote, wantedWhiteKeys);
     keys = computeKeyRects(lowestNote, highestNote, static_cast<float>(areaWidth), static_cast<float>(getHeight()));
+    // The range ends at the last key drawn (a trailing black key does not fit).
+    if (!keys.empty())
+        highestNote = keys.back().note;
     repaint();
 }
 
@@ -208,6 +211,11 @@ bool KeyboardComponent::keyStateChanged(bool)
 void KeyboardComponent::focusLost(FocusChangeType)
 {
     // Key releases go to whoever has the focus now, so the held keys are let go here.
+    releaseComputerKeys();
+}
+
+void KeyboardComponent::releaseComputerKeys()
+{
     for (const auto& [character, note] : keyNotes)
         engine.postNoteOff(note);
     keyNotes.clear();

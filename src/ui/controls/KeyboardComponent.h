@@ -42,6 +42,8 @@ public:
     void shiftOctave(int direction);
     // Sends a note-off for every note a pointer or a computer key holds and forgets them.
     void releaseAll();
+    // The same for the notes of computer keys only.
+    void releaseComputerKeys();
 
     // What a pointer does, by its mouse-source index (each finger of a touch screen has its
     // own) and its position in this component. The mouse overrides forward here; JUCE on

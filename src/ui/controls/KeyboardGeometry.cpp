@@ -63,8 +63,11 @@ std::vector<KeyRect> computeKeyRects(int lowNote, int highNote, float width, flo
             ++whiteIndex;
             continue;
         }
+        // A black key past the right end is left out rather than moved beside its neighbour.
         const float x = (static_cast<float>(whiteIndex - 1) + blackKeyOffset(note)) * whiteWidth;
-        keys.push_back({ note, true, std::clamp(x, 0.0f, std::max(0.0f, width - blackWidth)), 0.0f, blackWidth, blackHeight });
+        if (x + blackWidth > width)
+            continue;
+        keys.push_back({ note, true, std::max(x, 0.0f), 0.0f, blackWidth, blackHeight });
     }
     return keys;
 }

@@ -25,8 +25,9 @@ struct KeyRect
 bool isBlackKey(int note) noexcept;
 
 // The keys lowNote..highNote filling width x height: white keys share the width, black keys
-// are 0.62 of a white key in both directions and sit at a per-pitch offset. Empty when the
-// range holds no white key or the area is empty.
+// are 0.62 of a white key in both directions and sit at a per-pitch offset; a black key that
+// would reach past the right end is left out. Empty when the range holds no white key or the
+// area is empty.
 std::vector<KeyRect> computeKeyRects(int lowNote, int highNote, float width, float height);
 
 // The note under (x, y); black keys win because they lie on top. -1 when no key is hit.

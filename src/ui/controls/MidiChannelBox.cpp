@@ -4,8 +4,8 @@ namespace mvs
 {
 const juce::String MidiChannelBox::allChannelsText { "Todos" };
 const juce::String MidiChannelBox::allChannelsCompactText { "TD" };
-const juce::String MidiChannelBox::tooltipText {
-    "Canal MIDI deste layer: Todos = responde a qualquer controlador; 1-16 = so a esse canal (o teclado da tela toca sempre)"
+const juce::String MidiChannelBox::tooltipText { juce::String::fromUTF8(
+    "Canal MIDI deste layer: Todos = responde a qualquer controlador; 1-16 = s\xc3\xb3 a esse canal (o teclado da tela toca sempre)")
 };
 
 MidiChannelBox::MidiChannelBox()

@@ -33,13 +33,13 @@ juce::PopupMenu buildMidiLearnMenu(const MidiLearn& learn, const juce::String& i
     {
         menu.addSeparator();
         menu.addItem(midiLearnMenuModeToggle, "Alternar a cada toque", true, !follow);
-        menu.addItem(midiLearnMenuModeFollow, "Seguir o botao (127 liga / 0 desliga)", true, follow);
+        menu.addItem(midiLearnMenuModeFollow, juce::String::fromUTF8("Seguir o bot\xc3\xa3o (127 liga / 0 desliga)"), true, follow);
         menu.addSeparator();
     }
     else if (MidiLearn::isActionId(id))
     {
         menu.addSeparator();
-        menu.addItem(midiLearnMenuModeToggle, "A cada toque do botao", true, !follow);
+        menu.addItem(midiLearnMenuModeToggle, juce::String::fromUTF8("A cada toque do bot\xc3\xa3o"), true, !follow);
         menu.addItem(midiLearnMenuModeFollow, juce::String::fromUTF8("Botão que alterna (liga/desliga a cada toque)"), true, follow);
         menu.addSeparator();
     }

@@ -87,9 +87,10 @@ void MvsLookAndFeel::drawButtonBackground(juce::Graphics& g, juce::Button& butto
     g.drawLine(5.5f, 1.5f, w - 5.5f, 1.5f, 1.0f);
 }
 
-juce::Font MvsLookAndFeel::getTextButtonFont(juce::TextButton&, int buttonHeight)
+juce::Font MvsLookAndFeel::getTextButtonFont(juce::TextButton& button, int buttonHeight)
 {
-    return themeFont(juce::jmin(static_cast<float>(buttonHeight) * 0.45f, 13.0f), true);
+    const float largest = static_cast<float>(button.getProperties().getWithDefault(maxTextHeightProperty, 13.0f));
+    return themeFont(juce::jmin(static_cast<float>(buttonHeight) * 0.45f, largest), true);
 }
 
 void MvsLookAndFeel::drawButtonText(juce::Graphics& g, juce::TextButton& button, bool, bool)
@@ -167,6 +168,44 @@ void MvsLookAndFeel::drawPopupMenuBackground(juce::Graphics& g, int width, int h
 }
 
 juce::Font MvsLookAndFeel::getPopupMenuFont() { return themeFont(14.0f, false); }
+
+namespace
+{
+constexpr float tooltipFontHeight = 13.0f;
+constexpr int tooltipPadding = 8;
+
+juce::TextLayout tooltipLayout(const juce::String& text)
+{
+    juce::AttributedString s;
+    s.setJustification(juce::Justification::centredLeft);
+    s.append(text, themeFont(tooltipFontHeight, false), theme::text);
+    juce::TextLayout layout;
+    layout.createLayoutWithBalancedLineLengths(s, static_cast<float>(MvsLookAndFeel::maxTooltipWidth));
+    return layout;
+}
+} // namespace
+
+juce::Rectangle<int> MvsLookAndFeel::getTooltipBounds(const juce::String& text, juce::Point<int> screenPosition,
+                                                      juce::Rectangle<int> parentArea)
+{
+    const auto layout = tooltipLayout(text);
+    const int w = static_cast<int>(std::ceil(layout.getWidth())) + 2 * tooltipPadding;
+    const int h = static_cast<int>(std::ceil(layout.getHeight())) + 2 * tooltipPadding - 2;
+    // Below and right of the pointer, or above and left of it where the area ends.
+    const int x = screenPosition.x > parentArea.getCentreX() ? screenPosition.x - (w + 12) : screenPosition.x + 16;
+    const int y = screenPosition.y > parentArea.getCentreY() ? screenPosition.y - (h + 8) : screenPosition.y + 20;
+    return juce::Rectangle<int>(x, y, w, h).constrainedWithin(parentArea);
+}
+
+void MvsLookAndFeel::drawTooltip(juce::Graphics& g, const juce::String& text, int width, int height)
+{
+    const auto bounds = juce::Rectangle<int>(width, height).toFloat();
+    g.setColour(theme::panel);
+    g.fillRoundedRectangle(bounds, 6.0f);
+    g.setColour(theme::outline);
+    g.drawRoundedRectangle(bounds.reduced(0.5f), 6.0f, 1.0f);
+    tooltipLayout(text).draw(g, bounds.reduced(static_cast<float>(tooltipPadding), static_cast<float>(tooltipPadding) - 1.0f));
+}
 
 void MvsLookAndFeel::drawComboBox(juce::Graphics& g, int width, int height, bool, int, int, int, int,
                                   juce::ComboBox& box)

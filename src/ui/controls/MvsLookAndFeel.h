@@ -23,7 +23,10 @@ public:
 
     void drawButtonBackground(juce::Graphics& g, juce::Button& button, const juce::Colour& background,
                               bool highlighted, bool down) override;
+    // 0.45 of the button's height, at most 13 or the button's own maxTextHeightProperty
+    // (a big button whose one sign should grow with it).
     juce::Font getTextButtonFont(juce::TextButton& button, int buttonHeight) override;
+    static inline const juce::Identifier maxTextHeightProperty { "maxTextHeight" };
     void drawButtonText(juce::Graphics& g, juce::TextButton& button, bool highlighted, bool down) override;
     void drawToggleButton(juce::Graphics& g, juce::ToggleButton& button, bool highlighted, bool down) override;
 
@@ -32,6 +35,12 @@ public:
 
     void drawPopupMenuBackground(juce::Graphics& g, int width, int height) override;
     juce::Font getPopupMenuFont() override;
+
+    // Tooltips: the theme font on a panel with an outline, wrapped to at most maxTooltipWidth.
+    static constexpr int maxTooltipWidth = 320;
+    juce::Rectangle<int> getTooltipBounds(const juce::String& text, juce::Point<int> screenPosition,
+                                          juce::Rectangle<int> parentArea) override;
+    void drawTooltip(juce::Graphics& g, const juce::String& text, int width, int height) override;
 
     void drawComboBox(juce::Graphics& g, int width, int height, bool isButtonDown, int buttonX, int buttonY,
                       int buttonW, int buttonH, juce::ComboBox& box) override;

@@ -18,14 +18,17 @@ BrowserLayout BrowserLayout::compute(int width, int height, int buttonCount)
     };
 
     const bool tall = height >= tallFrom;
-    l.viewport = take(tall ? 34 : 30);
-    const int stripHeight = l.viewport.getHeight();
-
     const int n = juce::jmax(1, buttonCount);
-    const int b = juce::jlimit(minButtonWidth, maxButtonWidth, (w - buttonGap * n + buttonGap) / n);
-    l.strip = { 0, 0, juce::jmax((b + buttonGap) * n - buttonGap, w), stripHeight };
+    // Too many for one row at the smallest width: two rows, so that every button stays in view.
+    const int rows = n > 1 && (minButtonWidth + buttonGap) * n - buttonGap > w ? 2 : 1;
+    const int perRow = (n + rows - 1) / rows;
+    l.viewport = take(rows * (tall ? 34 : 30) + (rows - 1) * rowGap);
+    const int rowHeight = (l.viewport.getHeight() - (rows - 1) * rowGap) / rows;
+
+    const int b = juce::jlimit(minButtonWidth, maxButtonWidth, (w - buttonGap * perRow + buttonGap) / perRow);
+    l.strip = { 0, 0, juce::jmax((b + buttonGap) * perRow - buttonGap, w), l.viewport.getHeight() };
     for (int k = 0; k < buttonCount; ++k)
-        l.buttons.emplace_back(k * (b + buttonGap), 0, b, stripHeight);
+        l.buttons.emplace_back(k % perRow * (b + buttonGap), k / perRow * (rowHeight + rowGap), b, juce::jmax(rowHeight, 0));
 
     take(4);
     l.hintVisible = tall;

@@ -99,7 +99,7 @@ std::array<DevicesComponent::StatusRow, 3> DevicesComponent::describe(const Audi
     if (r[1].active)
         r[1].detail = status.deviceName;
     else
-        r[1].detail = anyUsbOutput ? "conectada (escolha em CONFIG)" : "nao conectada";
+        r[1].detail = anyUsbOutput ? "conectada (escolha em CONFIG)" : utf8("n\xc3\xa3o conectada");
 
     juce::StringArray enabled;
     for (const auto& input : midiInputs)

@@ -18,9 +18,9 @@ LayerComponent::LayerComponent(int index, SessionController& sessionController)
       numberText(juce::String(layerIndex + 1)),
       captionText("LAYER " + juce::String(layerIndex + 1)),
       switches(*this, processor, layerIndex,
-               { "Liga/desliga o layer. Clique direito (ou toque longo) para mapear um botao do controlador.",
-                 "Solo. Clique direito (ou toque longo) para mapear um botao do controlador.",
-                 "Mudo. Clique direito (ou toque longo) para mapear um botao do controlador." }),
+               { juce::String::fromUTF8("Liga/desliga o layer. Clique direito (ou toque longo) para mapear um bot\xc3\xa3o do controlador."),
+                 juce::String::fromUTF8("Solo. Clique direito (ou toque longo) para mapear um bot\xc3\xa3o do controlador."),
+                 juce::String::fromUTF8("Mudo. Clique direito (ou toque longo) para mapear um bot\xc3\xa3o do controlador.") }),
       meter(processor.engine.getLayer(layerIndex).meter, 1, meterSegments),
       resetButton(icons::circleSlash, {}, theme::brightGreen),
       previousButton(icons::chevronLeft, {}, theme::brightGreen),
@@ -139,7 +139,13 @@ void LayerComponent::timerCallback()
 
 void LayerComponent::resized()
 {
-    rowLayout = LayerRowLayout::compute(getWidth(), getHeight(), compact, switches.muteButton.getToggleState());
+    // The box's widest item: its first one ("TD" below 230 px, else "Todos") or "16".
+    const auto boxFont = getLookAndFeel().getComboBoxFont(channelBox);
+    const float boxTextWidth = std::max(boxFont.getStringWidthFloat(getWidth() < 230 ? MidiChannelBox::allChannelsCompactText
+                                                                                     : MidiChannelBox::allChannelsText),
+                                        boxFont.getStringWidthFloat("16"));
+    rowLayout = LayerRowLayout::compute(getWidth(), getHeight(), compact, switches.muteButton.getToggleState(),
+                                        captionFont().getStringWidthFloat(captionText), boxTextWidth);
     const auto& l = rowLayout;
 
     switches.powerButton.setBounds(l.power);
@@ -178,22 +184,22 @@ void LayerComponent::paint(juce::Graphics& g)
         paintFileRow(g);
 }
 
+juce::Font LayerComponent::captionFont()
+{
+    return themeFont(11.0f, false).withExtraKerningFactor(0.08f);
+}
+
 void LayerComponent::paintHeader(juce::Graphics& g)
 {
-    const auto header = rowLayout.header.toFloat();
-    const float hx = header.getX(), hy = header.getY(), hw = header.getWidth(), hh = header.getHeight();
-    const float s = std::min(hw, hh);
+    const auto header = rowLayout.header.withHeight(rowLayout.textBandHeight).toFloat();
+    const float hy = header.getY(), hh = header.getHeight();
     drawLayerBadge(g, header, 2.0f, 6.0f, 0.6f, colour, numberText);
 
-    const float g0 = std::min(hw - s, 8.0f);
-    const float textLeft = hx + s + g0;
-    const float w0 = hw - s - g0;
-    float reserve = static_cast<float>(getWidth() - channelBox.getX()) + 8.0f;
-    reserve = std::min({ reserve, 0.7f * w0, w0 });
-    const float textWidth = std::max(w0 - reserve, 0.0f);
+    const float textLeft = rowLayout.textLeft;
+    const float textWidth = rowLayout.textWidth;
     const float captionHeight = 0.45f * hh;
     g.setColour(theme::textDim);
-    g.setFont(themeFont(11.0f, false).withExtraKerningFactor(0.08f));
+    g.setFont(captionFont());
     g.drawText(captionText, juce::Rectangle<float> { textLeft, hy, textWidth, captionHeight },
                juce::Justification::bottomLeft, true);
     g.setColour(switches.layerEnabled() ? theme::text : theme::textMuted);
@@ -259,6 +265,9 @@ void LayerComponent::paintOverChildren(juce::Graphics& g)
 
 void LayerComponent::mouseUp(const juce::MouseEvent& e)
 {
+    // A drag (scrolling the stacked rows by touch) is no click.
+    if (e.mouseWasDraggedSinceMouseDown())
+        return;
     const auto p = e.getPosition();
     if (rowLayout.card.contains(p) || headerClickArea.contains(p) || rowLayout.fileRow.contains(p))
         if (onChooseInstrument)

@@ -57,6 +57,9 @@ public:
     const juce::String& getFileNameText() const noexcept { return fileNameText; }
     const juce::String& getStatusText() const noexcept { return statusText; }
     const LayerRowLayout& getLayout() const noexcept { return rowLayout; }
+    const juce::String& getCaptionText() const noexcept { return captionText; }
+    // The caption's font ("LAYER 3"); the layout makes room for the caption in it.
+    static juce::Font captionFont();
 
 private:
     void timerCallback() override;

@@ -2,9 +2,12 @@
 
 #include "ui/screen/LayoutCuts.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace mvs
 {
-LayerRowLayout LayerRowLayout::compute(int w, int h, bool compact, bool muteOn) noexcept
+LayerRowLayout LayerRowLayout::compute(int w, int h, bool compact, bool muteOn, float captionWidth, float boxTextWidth) noexcept
 {
     using namespace layout;
     LayerRowLayout l;
@@ -24,6 +27,36 @@ LayerRowLayout LayerRowLayout::compute(int w, int h, bool compact, bool muteOn) 
     const int columnLeft = x + cw - p - columnWidth;
     const int boxWidth = column - 4;
     l.channelBox = { columnLeft + (columnWidth - boxWidth) / 2, headerY + (hh - 22) / 2, boxWidth, 22 };
+
+    // Texts right of the square badge, up to the box less a gap (the reserve keeps at least
+    // 0.3 of the column for them).
+    const int badge = std::min(cw, hh);
+    const int badgeGap = std::min(cw - badge, 8);
+    l.textLeft = static_cast<float>(x + badge + badgeGap);
+    const float w0 = static_cast<float>(cw - badge - badgeGap);
+    const auto beforeBox = [&l] { return static_cast<float>(l.channelBox.getX() - textGapBeforeBox) - l.textLeft; };
+    const float reserve = std::min({ static_cast<float>(w - l.channelBox.getX() + 8), 0.7f * w0, w0 });
+    l.textWidth = std::max(std::min(w0 - reserve, beforeBox()), 0.0f);
+    if (captionWidth > l.textWidth)
+    {
+        const int minWidth = std::max(l.compactChannelLabel ? minCompactBoxWidth : minBoxWidth,
+                                      static_cast<int>(std::ceil(boxTextWidth)) + boxTextMargin);
+        const int wanted = static_cast<int>(std::ceil(captionWidth - l.textWidth));
+        const int narrower = std::clamp(wanted, 0, std::max(l.channelBox.getWidth() - minWidth, 0));
+        l.channelBox.setLeft(l.channelBox.getX() + narrower);
+        l.textWidth = std::max(std::min(w0, beforeBox()), 0.0f);
+    }
+    if (captionWidth > l.textWidth)
+    {
+        // Still too narrow: the box goes to a line of its own under the power button, and
+        // the texts reach up to the power button.
+        l.boxOnOwnLine = true;
+        const int line = rows.take(boxLineHeight);
+        l.channelBox = { x + cw - boxWidth, headerY + hh + (line - 22) / 2, std::min(boxWidth, cw), std::min(22, line) };
+        l.header.setHeight(hh + line);
+        l.textWidth = std::max(std::min(w0, static_cast<float>(l.power.getX() - textGapBeforeBox) - l.textLeft), 0.0f);
+    }
+    l.textBandHeight = hh;
 
     // Card: grows with the row, 40 px at least, 92 (60 compact) at most.
     rows.take(6);

@@ -138,9 +138,9 @@ juce::String LibraryPanel::statusTextFor(int total, int missing, bool tallPanel,
 {
     if (!tallPanel && missing == 0)
         return {};
-    juce::String text = juce::String(total) + " arquivos";
+    juce::String text = juce::String(total) + (total == 1 ? " arquivo" : " arquivos");
     if (missing > 0)
-        text << "  (" << missing << " nao encontrados)";
+        text << "  (" << missing << juce::String::fromUTF8(missing == 1 ? " n\xc3\xa3o encontrado)" : " n\xc3\xa3o encontrados)");
     if (tallPanel)
         text << "   -   " << storageNote;
     return text;

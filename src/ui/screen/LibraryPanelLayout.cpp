@@ -61,6 +61,27 @@ LibraryPanelLayout LibraryPanelLayout::compute(int width, int height, bool statu
         row(l.listen, l.removeFolder);
         l.info = {};
     }
+    else if (W < oneRowFrom)
+    {
+        // Two rows: loading and listening below, the four import and remove buttons sharing
+        // the row above.
+        auto r = takeBottom(area, 30);
+        l.load = takeLeft(r, 150);
+        takeLeft(r, 18);
+        l.listen = takeRight(r, 80);
+        takeRight(r, 6);
+        l.info = r;
+        takeBottom(area, 6);
+        r = takeBottom(area, 30);
+        const int b = (W - 3 * 6) / 4;
+        l.importFiles = takeLeft(r, b);
+        takeLeft(r, 6);
+        l.importFolder = takeLeft(r, b);
+        takeLeft(r, 6);
+        l.removeFile = takeLeft(r, b);
+        takeLeft(r, 6);
+        l.removeFolder = r;
+    }
     else
     {
         auto r = takeBottom(area, 30);

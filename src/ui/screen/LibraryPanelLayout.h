@@ -14,6 +14,7 @@ struct LibraryPanelLayout
     static constexpr int margin = 8;
     static constexpr int narrowBelow = 520; // content width
     static constexpr int shortBelow = 480;  // content height
+    static constexpr int oneRowFrom = 807;  // content width that holds the seven buttons in one row
 
     bool narrow = false;
     bool shortPanel = false;

@@ -88,9 +88,9 @@ MainComponent::MainComponent(SessionController& sessionController, AudioDeviceHo
     for (const auto& [component, id] : ids)
         component->setComponentID(id);
 
-    hideButton.setTooltip("Esconde os pads e o master para dar espaco aos layers");
-    addLayerButton.setTooltip("Adicionar um layer (ate " + juce::String(maxLayers) + "); fica salvo no preset");
-    removeLayerButton.setTooltip("Remover o ultimo layer (o timbre carregado nele e descarregado)");
+    hideButton.setTooltip(juce::String::fromUTF8("Esconde os pads e o master para dar espa\xc3\xa7o aos layers"));
+    addLayerButton.setTooltip(juce::String::fromUTF8("Adicionar um layer (at\xc3\xa9 ") + juce::String(maxLayers) + "); fica salvo no preset");
+    removeLayerButton.setTooltip(juce::String::fromUTF8("Remover o \xc3\xbaltimo layer (o timbre carregado nele \xc3\xa9 descarregado)"));
 
     overlays = { &libraryOverlay, &presetsOverlay, &settingsOverlay, &layerOverlay,
                  &masterOverlay,  &saveOverlay,    &padsOverlay,     &transposeOverlay };
@@ -433,8 +433,8 @@ void MainComponent::timerCallback()
 
 void MainComponent::confirmNewPreset()
 {
-    const juce::String message = "Esvaziar todas as layers para montar um timbre novo?\n\n"
-                                 "Os presets que voce salvou continuam na biblioteca. So o que esta montado agora e perdido.";
+    const auto message = juce::String::fromUTF8("Esvaziar todas as layers para montar um timbre novo?\n\n"
+                                                "Os presets que voc\xc3\xaa salvou continuam na biblioteca. S\xc3\xb3 o que est\xc3\xa1 montado agora \xc3\xa9 perdido.");
     juce::Component::SafePointer<MainComponent> safe(this);
     juce::NativeMessageBox::showOkCancelBox(juce::MessageBoxIconType::QuestionIcon, "Novo", message, this,
                                             juce::ModalCallbackFunction::create(
@@ -602,7 +602,7 @@ void MainComponent::resized()
     options.keyboardShown = keyboardShown;
     options.hidePadsAndMaster = hidePadsAndMaster;
     options.presetBarVisible = presetBar.isVisible();
-    options.scrollBarThickness = rowsViewport.getScrollBarThickness();
+    options.scrollBarThickness = rowsViewport.getLookAndFeel().getDefaultScrollbarWidth();
     options.lastStripCount = lastStripCount;
     const auto l = MainScreenLayout::compute(w, h, options);
 
@@ -675,8 +675,11 @@ void MainComponent::resized()
 void MainComponent::applyLayers(juce::Viewport& viewport, juce::Component& content, const MainScreenLayout::Layers& layers,
                                 bool rows, int rowLayoutMode)
 {
-    // Sideways only: a bar where the wide mode's content overflows, the wheel without one.
-    viewport.setScrollBarsShown(false, layers.horizontalScrollBar, false, true);
+    // Sideways: a bar where the wide mode's content overflows, the wheel without one. Stacked
+    // rows scroll up and down under a thin bar.
+    viewport.setScrollBarThickness(layers.verticalScrollBarThickness);
+    viewport.setScrollBarsShown(layers.verticalScrollBar, layers.horizontalScrollBar, layers.verticalScrolling,
+                                !layers.verticalScrolling);
     viewport.setBounds(layers.viewport);
     content.setBounds(layers.content);
     for (int i = 0; i < maxLayers; ++i)

@@ -9,6 +9,7 @@
 #include "ui/controls/WheelComponent.h"
 #include "ui/screen/ActionBarComponent.h"
 #include "ui/screen/BrowserComponent.h"
+#include "ui/screen/ComputerKeyRouter.h"
 #include "ui/screen/DevicesComponent.h"
 #include "ui/screen/LayerComponent.h"
 #include "ui/screen/LayerDetailComponent.h"
@@ -56,6 +57,7 @@ class MainComponent : public juce::Component, public MidiLearnHost, private juce
 {
 public:
     static constexpr int timerPeriodMs = 500;
+    static constexpr int tooltipDelayMs = 700;
     static constexpr int startWidth = 1536, startHeight = 1024;
     static const juce::String productName;    // "Marvessa Player"
     static const juce::String productVersion; // "1.1.0"
@@ -111,6 +113,8 @@ public:
     WheelComponent& getPitchWheel() noexcept { return pitchWheel; }
     WheelComponent& getModWheel() noexcept { return modWheel; }
     KeyboardComponent& getKeyboard() noexcept { return keyboard; }
+    juce::TooltipWindow& getTooltipWindow() noexcept { return tooltips; }
+    ComputerKeyRouter& getComputerKeys() noexcept { return computerKeys; }
     juce::ComboBox& getVelocityCombo() noexcept { return velocityCombo; }
     juce::ComboBox& getOutputCombo() noexcept { return outputCombo; }
     juce::Label& getTaglineLabel() noexcept { return taglineLabel; }
@@ -224,6 +228,10 @@ private:
     std::vector<OverlayPanel*> overlays;
     juce::Rectangle<int> bottomStrip;
     SaveFailureNotice saveNotice;
+
+    // Last, so that they go first: they reach into the screen's children.
+    ComputerKeyRouter computerKeys { *this, keyboard };
+    juce::TooltipWindow tooltips { this, tooltipDelayMs };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MainComponent)
 };

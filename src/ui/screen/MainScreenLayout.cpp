@@ -116,13 +116,23 @@ void layoutPortrait(MainScreenLayout& l, R r)
         { row.getX() + (row.getWidth() - 72) / 2, row.getY() + (row.getHeight() - 30) / 2, 72, 30 }, false);
     inner.removeFromBottom(6);
 
-    MainScreenLayout::Layers rows;
+    // Rows as high as the viewport shows (one whole row in view), between the minimum and
+    // the full height; the rest is reached with the wheel, the bar or a touch drag.
+    using L = MainScreenLayout;
+    L::Layers rows;
     rows.viewport = inner;
-    rows.contentWidth = inner.getWidth();
-    rows.content = { 0, 0, inner.getWidth(), l.layerCount * MainScreenLayout::portraitRowPitch - 8 };
-    for (int i = 0; i < MainScreenLayout::maxLayers; ++i)
-        rows.items[static_cast<size_t>(i)] = { 0, i * MainScreenLayout::portraitRowPitch, inner.getWidth(),
-                                               MainScreenLayout::portraitRowHeight };
+    rows.verticalScrolling = true;
+    const int rowHeight = juce::jlimit(L::portraitMinRowHeight, L::portraitRowHeight, inner.getHeight());
+    const int pitch = rowHeight + L::portraitRowGap;
+    const int contentHeight = l.layerCount * pitch - L::portraitRowGap;
+    rows.verticalScrollBar = contentHeight > inner.getHeight();
+    rows.verticalScrollBarThickness = rows.verticalScrollBar ? L::portraitScrollBarThickness : 0;
+    // The bar lies over the viewport's right edge: the rows end a little before it.
+    const int rowWidth = juce::jmax(inner.getWidth() - (rows.verticalScrollBar ? L::portraitScrollBarThickness + 2 : 0), 0);
+    rows.contentWidth = rowWidth;
+    rows.content = { 0, 0, rowWidth, contentHeight };
+    for (int i = 0; i < L::maxLayers; ++i)
+        rows.items[static_cast<size_t>(i)] = { 0, i * pitch, rowWidth, rowHeight };
     l.rows = rows;
     l.rowLayoutMode = 1;
 }

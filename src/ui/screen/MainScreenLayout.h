@@ -28,6 +28,11 @@ struct MainScreenLayout
     static constexpr int footerHeight = 28;
     static constexpr int portraitRowPitch = 448; // 440-pixel rows, 8 apart
     static constexpr int portraitRowHeight = 440;
+    // Portrait rows shrink to the height their viewport shows, but no lower than this (the
+    // fader keeps about 80 px); what does not fit scrolls under a thin vertical bar.
+    static constexpr int portraitMinRowHeight = 260;
+    static constexpr int portraitRowGap = 8;
+    static constexpr int portraitScrollBarThickness = 8;
 
     struct Options
     {
@@ -46,6 +51,9 @@ struct MainScreenLayout
         juce::Rectangle<int> content;
         std::array<juce::Rectangle<int>, maxLayers> items;
         bool horizontalScrollBar = false;
+        bool verticalScrolling = false;   // stacked rows: the wheel scrolls them up and down
+        bool verticalScrollBar = false;   // shown when they are taller than the viewport
+        int verticalScrollBarThickness = 0;
         int contentWidth = 0; // of the laid-out children, before widening to the viewport
     };
 

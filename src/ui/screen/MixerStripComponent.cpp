@@ -15,9 +15,9 @@ MixerStripComponent::MixerStripComponent(int index, SessionController& sessionCo
       colour(layerColour(layerIndex)),
       numberText(juce::String(layerIndex + 1)),
       switches(*this, processor, layerIndex,
-               { "Liga/desliga o layer. Toque longo para mapear um botao do controlador.",
-                 "Solo. Toque longo para mapear um botao do controlador.",
-                 "Mudo. Toque longo para mapear um botao do controlador." }),
+               { juce::String::fromUTF8("Liga/desliga o layer. Toque longo para mapear um bot\xc3\xa3o do controlador."),
+                 juce::String::fromUTF8("Solo. Toque longo para mapear um bot\xc3\xa3o do controlador."),
+                 juce::String::fromUTF8("Mudo. Toque longo para mapear um bot\xc3\xa3o do controlador.") }),
       meter(processor.engine.getLayer(layerIndex).meter, 1, meterSegments)
 {
     auto& handles = processor.params.layers[static_cast<size_t>(layerIndex)];

@@ -36,7 +36,7 @@ PadStripComponent::PadStripComponent(SessionController& sessionController)
     playButton.setComponentID("play");
     playButton.flat = true;
     playButton.setClickingTogglesState(true);
-    playButton.setTooltip("Toca / para os pads. Clique direito (ou toque longo) para mapear num botao ou pedal.");
+    playButton.setTooltip(juce::String::fromUTF8("Toca / para os pads. Clique direito (ou toque longo) para mapear num bot\xc3\xa3o ou pedal."));
     if (onParameter != nullptr)
         onAttachment = std::make_unique<juce::ButtonParameterAttachment>(*onParameter, playButton);
     playButton.addMouseListener(&playLongPress, false);
@@ -47,7 +47,7 @@ PadStripComponent::PadStripComponent(SessionController& sessionController)
     previousKeyButton.flat = true;
     nextKeyButton.flat = true;
     previousKeyButton.setTooltip("Tom anterior");
-    nextKeyButton.setTooltip("Proximo tom");
+    nextKeyButton.setTooltip(juce::String::fromUTF8("Pr\xc3\xb3ximo tom"));
     previousKeyButton.onClick = [this] { stepKey(-1); };
     nextKeyButton.onClick = [this] { stepKey(+1); };
     addAndMakeVisible(previousKeyButton);
@@ -84,6 +84,9 @@ void PadStripComponent::stepKey(int delta)
 void PadStripComponent::resized()
 {
     const auto l = PadsLayout::strip(getWidth(), getHeight());
+    keyArea = l.key;
+    volumeFader.narrow = !l.across;
+    volumeFader.horizontal = l.across;
     previousKeyButton.setBounds(l.previousKey);
     nextKeyButton.setBounds(l.nextKey);
     playButton.setBounds(l.play);
@@ -100,11 +103,9 @@ void PadStripComponent::paint(juce::Graphics& g)
     g.setFont(themeFont(9.5f, true).withExtraKerningFactor(0.14f));
     g.drawText(title, juce::Rectangle<int> { 0, 0, w, std::min(h, 18) }, juce::Justification::centred, true);
 
-    const int a = std::min(h, 18);
     g.setFont(themeFont(17.0f, true));
     g.setColour(shownKey >= 0 ? theme::accent : theme::textMuted);
-    g.drawText(shownKey >= 0 ? PadKeys::name(std::min(shownKey, 11)) : none,
-               juce::Rectangle<int> { 0, a, w, std::max(std::min(h - a, 22), 0) }, juce::Justification::centred, true);
+    g.drawText(shownKey >= 0 ? PadKeys::name(std::min(shownKey, 11)) : none, keyArea, juce::Justification::centred, true);
 }
 
 void PadStripComponent::paintOverChildren(juce::Graphics& g)

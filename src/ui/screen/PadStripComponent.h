@@ -14,8 +14,9 @@ namespace mvs
 {
 class SessionController;
 
-// The narrow pads strip of the main screen: "PADS", the key being played between the
-// previous and next key buttons, the pads volume and play/stop. A click on its background
+// The pads strip of the main screen: "PADS", the key being played between the previous and
+// next key buttons, the pads volume and play/stop; narrow and tall, or wide and short with the
+// fader lying across. A click on its background
 // opens the "PADS" overlay, and so do the arrows when no key has a recording. The owner
 // copies the engine's current key into it (setShownKey). Message thread.
 class PadStripComponent : public juce::Component
@@ -49,6 +50,7 @@ private:
     LongPressDetector playLongPress;
     IconButton previousKeyButton;
     IconButton nextKeyButton;
+    juce::Rectangle<int> keyArea; // where the key's name is painted
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PadStripComponent)
 };

@@ -55,8 +55,8 @@ PadsComponent::PadsComponent(SessionController& sessionController, FileAccess& a
     includedButton.setTooltip("Volta para os pads que vem com o Marvessa Player.");
     includedButton.onClick = [this] { useIncludedPads(); };
     stopButton.setComponentID("stop");
-    stopButton.setTooltip("Para os pads (fade). Clique direito (ou toque longo) para mapear num botao ou pedal: ele "
-                          "toca e para a secao.");
+    stopButton.setTooltip(juce::String::fromUTF8("Para os pads (fade). Clique direito (ou toque longo) para mapear num bot\xc3\xa3o ou pedal: ele "
+                                                 "toca e para a se\xc3\xa7\xc3\xa3o."));
     stopButton.onClick = [this] { stop(); };
     stopButton.addMouseListener(&stopLongPress, false);
     addAndMakeVisible(chooseButton);
@@ -80,7 +80,7 @@ PadsComponent::PadsComponent(SessionController& sessionController, FileAccess& a
     volumeSlider.setSliderStyle(juce::Slider::LinearHorizontal);
     volumeSlider.setTextBoxStyle(juce::Slider::TextBoxRight, true, 70, 22);
     volumeSlider.setTextValueSuffix(" dB");
-    volumeSlider.setTooltip("Volume da secao PADS. Clique direito (ou toque longo) para mapear num knob do controlador.");
+    volumeSlider.setTooltip(juce::String::fromUTF8("Volume da se\xc3\xa7\xc3\xa3o PADS. Clique direito (ou toque longo) para mapear num knob do controlador."));
     if (volumeParameter != nullptr)
         volumeAttachment = std::make_unique<juce::SliderParameterAttachment>(*volumeParameter, volumeSlider);
     volumeSlider.onDragStart = [this] { volumeGesture = true; };

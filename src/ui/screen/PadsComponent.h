@@ -57,7 +57,7 @@ private:
 
     juce::Label hint, folderLine, volumeCaption, statusLine;
     juce::TextButton chooseButton { juce::String::fromUTF8("Escolher pasta...") };
-    juce::TextButton includedButton { "Pads incluidos" };
+    juce::TextButton includedButton { juce::String::fromUTF8("Pads inclu\xc3\xad" "dos") };
     juce::TextButton stopButton { "PARAR" };
     std::array<std::unique_ptr<juce::TextButton>, PadKeys::numKeys> keyButtons;
     juce::Slider volumeSlider;

@@ -57,6 +57,29 @@ PadsLayout PadsLayout::panel(int w, int h, bool includedVisible) noexcept
 PadsLayout PadsLayout::strip(int w, int h) noexcept
 {
     PadsLayout l;
+    if (w > 2 * h)
+    {
+        l.across = true;
+        const int t = cut(18, h);
+        const int rowH = atLeastZero(h - t - 6);
+        const int q = cut(22, rowH);
+        const int keyY = t + (rowH - q) / 2;
+        Span row { 8, atLeastZero(w - 16) };
+        const int px = row.position;
+        l.previousKey = { px, keyY, row.take(20), q };
+        const int kx = row.position;
+        l.key = { kx, keyY, row.take(56), q };
+        const int nx = row.position;
+        l.nextKey = { nx, keyY, row.take(20), q };
+        row.take(16);
+        const int s = cut(26, std::min(rowH, row.left));
+        l.play = { row.position + row.left - s, t + (rowH - s) / 2, s, s };
+        const int faderWidth = atLeastZero(row.left - s - 16);
+        const int fh = cut(40, rowH);
+        l.fader = { row.position, t + (rowH - fh) / 2, faderWidth, fh };
+        return l;
+    }
+    l.key = { 0, cut(18, h), atLeastZero(w), atLeastZero(std::min(h - cut(18, h), 22)) };
     const int cw = atLeastZero(w - 8);
     const int ch = atLeastZero(h - 12);
     const int t = cut(18, ch);

@@ -20,8 +20,11 @@ struct PadsLayout
     // includedVisible: whether "Pads incluidos" takes its place in the folder row.
     static PadsLayout panel(int w, int h, bool includedVisible) noexcept;
 
-    // The strip: the title band and the key stay free for painting.
-    juce::Rectangle<int> previousKey, nextKey, play, fader;
+    // The strip: the title band and the key stay free for painting. Wider than twice its
+    // height (an upright screen's full-width strip) it lies across: the key between its arrows
+    // at the left, the fader lying in the middle, play at the right.
+    juce::Rectangle<int> previousKey, nextKey, play, fader, key;
+    bool across = false;
     static PadsLayout strip(int w, int h) noexcept;
 };
 } // namespace mvs

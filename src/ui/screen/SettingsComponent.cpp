@@ -89,8 +89,8 @@ SettingsComponent::SettingsComponent(AudioDeviceHost* deviceHost, SessionControl
     styleNote(aboutLabel, 11.5f);
     mappingsText.setComponentID("settingsMappings");
     styleNote(mappingsText, 11.5f);
-    programChangeHint.setText("Program Change 1..128 do teclado ou da DAW carrega o preset de mesmo numero na "
-                              "lista (ordem das setas < >).",
+    programChangeHint.setText(utf8("Program Change 1..128 do teclado ou da DAW carrega o preset de mesmo n\xc3\xbamero na "
+                                   "lista (ordem das setas < >)."),
                               juce::dontSendNotification);
     styleNote(programChangeHint, 11.0f);
     diagnosticsHint.setComponentID("settingsDiagnosticsHint");
@@ -211,17 +211,17 @@ juce::String SettingsComponent::mappingLine(const MidiLearn::MappingInfo& mappin
     auto line = describeMidiTarget(mapping.id) + "  -  " + describeMidiMapping(mapping);
     const bool follow = mapping.mode == MidiLearn::Mode::follow;
     if (MidiLearn::isToggleTarget(mapping.id))
-        line << (follow ? "  (segue o botao)" : "  (alterna)");
+        line << (follow ? utf8("  (segue o bot\xc3\xa3o)") : "  (alterna)");
     else if (MidiLearn::isActionId(mapping.id))
-        line << (follow ? "  (botao que alterna)" : "  (a cada toque)");
+        line << (follow ? utf8("  (bot\xc3\xa3o que alterna)") : "  (a cada toque)");
     return line;
 }
 
 juce::String SettingsComponent::noMappingsText()
 {
-    return "Nenhum controle mapeado. Clique com o botao direito (ou segure o dedo) num knob de volume, reverb, "
-           "delay, cutoff, release, no botao ON/OFF do layer ou numa das setas < > de preset, e escolha "
-           "\"Aprender MIDI\".";
+    return utf8("Nenhum controle mapeado. Clique com o bot\xc3\xa3o direito (ou segure o dedo) num knob de volume, reverb, "
+                "delay, cutoff, release, no bot\xc3\xa3o ON/OFF do layer ou numa das setas < > de preset, e escolha "
+                "\"Aprender MIDI\".");
 }
 
 juce::String SettingsComponent::memoryText(std::int64_t loadedSampleBytes, std::int64_t ceilingBytes)
@@ -247,8 +247,8 @@ juce::String SettingsComponent::aboutText(bool plugin)
     juce::StringArray lines;
     lines.add(juce::String("Marvessa Player") + (plugin ? "  (plugin)" : "") + "  v" + "1.1.0");
     lines.add("Marvessa");
-    lines.add("Motor de audio em codigo nativo; seus arquivos SF2/SFZ ficam onde estao e nenhum dado e enviado "
-              "a servidor algum.");
+    lines.add(utf8("Motor de \xc3\xa1udio em c\xc3\xb3" "digo nativo; seus arquivos SF2/SFZ ficam onde est\xc3\xa3o e nenhum dado \xc3\xa9 enviado "
+                   "a servidor algum."));
     lines.add("Fonte Poppins sob SIL Open Font License 1.1.");
     return lines.joinIntoString("\n");
 }
@@ -377,7 +377,7 @@ void SettingsComponent::rebuildDeviceToggles()
             for (int channel = 1; channel <= 16; ++channel)
                 box->addItem("Canal " + juce::String(channel), channel + 1);
             box->setSelectedId(entry.channel + 1, juce::dontSendNotification);
-            box->setTooltip("Reescreve o canal MIDI deste controlador (configuracao do aparelho, nao entra no preset)");
+            box->setTooltip(utf8("Reescreve o canal MIDI deste controlador (configura\xc3\xa7\xc3\xa3o do aparelho, n\xc3\xa3o entra no preset)"));
             auto* boxPointer = box.get();
             box->onChange = [this, identifier, boxPointer]
             {

@@ -1,5 +1,6 @@
 #include "ui/screen/TransposePanel.h"
 
+#include "ui/controls/MvsLookAndFeel.h"
 #include "ui/controls/Theme.h"
 
 namespace mvs
@@ -10,6 +11,8 @@ TransposePanel::TransposePanel()
     {
         button->setColour(juce::TextButton::buttonColourId, theme::panel);
         button->setColour(juce::TextButton::textColourOffId, theme::text);
+        // One sign in a big tile: it grows with the tile.
+        button->getProperties().set(MvsLookAndFeel::maxTextHeightProperty, 72.0f);
     }
     resetButton.setColour(juce::TextButton::buttonColourId, theme::fillDark);
     resetButton.setColour(juce::TextButton::textColourOffId, theme::textDim);

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <random>
 #include <set>
 
@@ -46,20 +48,48 @@ TEST(KeyboardGeometry, OneOctaveOfKeyRectangles)
 
 TEST(KeyboardGeometry, EdgesOfTheRange)
 {
-    // A range that starts on a black key draws it at the left edge; one that ends on a black
-    // key keeps it inside the area.
+    // A range that starts on a black key draws it at the left edge; a black key that would
+    // reach past the right end is left out, never pushed beside its neighbour.
     const auto fromBlack = computeKeyRects(37, 48, 100.0f, 50.0f);
     ASSERT_FALSE(fromBlack.empty());
     EXPECT_TRUE(fromBlack.front().black);
     EXPECT_FLOAT_EQ(fromBlack.front().x, 0.0f);
     const auto toBlack = computeKeyRects(36, 37, 10.0f, 50.0f);
-    ASSERT_EQ(toBlack.size(), 2u);
-    EXPECT_FLOAT_EQ(toBlack[1].x, 10.0f - 6.2f);
+    ASSERT_EQ(toBlack.size(), 1u);
+    EXPECT_EQ(toBlack[0].note, 36);
 
     EXPECT_TRUE(computeKeyRects(37, 37, 100.0f, 50.0f).empty()); // no white key
     EXPECT_TRUE(computeKeyRects(36, 47, 0.0f, 50.0f).empty());
     EXPECT_TRUE(computeKeyRects(36, 47, 100.0f, -1.0f).empty());
     EXPECT_TRUE(computeKeyRects(48, 36, 100.0f, 50.0f).empty());
+}
+
+TEST(KeyboardGeometry, EveryBlackKeySitsAtItsOwnOffset)
+{
+    // Where a black key starts, in white keys after the white key below it.
+    const std::map<int, float> offsets { { 1, 0.60f }, { 3, 0.72f }, { 6, 0.58f }, { 8, 0.66f }, { 10, 0.74f } };
+    for (const float width : { 168.0f, 500.0f, 599.0f, 784.0f, 1000.0f })
+        for (const int high : { 47, 82, 84, 94, 95 })
+        {
+            SCOPED_TRACE(juce::String(width) + " up to " + juce::String(high));
+            const auto keys = computeKeyRects(36, high, width, 100.0f);
+            ASSERT_FALSE(keys.empty());
+            const float whiteWidth = keys.front().width;
+            float previousBlackEnd = -1.0f;
+            int whitesBelow = 0;
+            for (const auto& key : keys)
+            {
+                if (!key.black)
+                {
+                    ++whitesBelow;
+                    continue;
+                }
+                EXPECT_NEAR(key.x, (static_cast<float>(whitesBelow - 1) + offsets.at(key.note % 12)) * whiteWidth, 1e-3f);
+                EXPECT_LE(key.x + key.width, width + 1e-3f);
+                EXPECT_GT(key.x - previousBlackEnd, 0.3f * whiteWidth); // never two black keys side by side
+                previousBlackEnd = key.x + key.width;
+            }
+        }
 }
 
 TEST(KeyboardGeometry, BlackKeysWinTheHitTest)
@@ -154,8 +184,8 @@ TEST_F(KeyboardFixture, LayoutFitsWhiteKeysOfAtLeastTheMinimumWidth)
         { 212, 36, 47, 12 },  // exactly seven white keys fit: one octave
         { 100, 36, 47, 12 },  // never fewer than seven, squeezed
         { 884, 36, 95, 60 },  // an 840-pixel area: 35 white keys
-        { 236, 36, 49, 14 },  // eight white keys: the next C and its trailing black key
-        { 212, 37, 49, 13 },  // a range from a black key keeps the trailing black key
+        { 236, 36, 48, 13 },  // eight white keys: the next C; its black key would not fit
+        { 212, 37, 48, 12 },  // a range from a black key ends on the last white key
         { 212, 120, 127, 8 }, // the top of the MIDI range
     };
     for (const auto& c : table)

@@ -25,7 +25,6 @@ TEST(BrowserLayout, ButtonWidthsStripAndHint)
         Rectangle<int> panel;
     };
     const Case cases[] = {
-        { 700, 600, 76, 814, 34, true, { 0, 60, 700, 540 } },    // 64 raised to the minimum
         { 1400, 600, 110, 1400, 34, true, { 0, 60, 1400, 540 } }, // 134 capped
         { 952, 580, 89, 952, 34, true, { 0, 60, 952, 520 } },
         { 952, 479, 89, 952, 30, false, { 0, 34, 952, 445 } },
@@ -47,6 +46,33 @@ TEST(BrowserLayout, ButtonWidthsStripAndHint)
         }
         EXPECT_EQ(l.panel, c.panel) << c.width << "x" << c.height;
     }
+
+    // Where one row would need buttons below the smallest width, two rows of five share the
+    // width, 4 apart; still too narrow, the strip scrolls sideways at the smallest width.
+    struct Wrapped
+    {
+        int width, height;
+        int buttonWidth, stripWidth, rowHeight;
+        Rectangle<int> panel;
+    };
+    for (const auto& c : { Wrapped { 813, 600, 110, 813, 34, { 0, 98, 813, 502 } },
+                           Wrapped { 700, 400, 110, 700, 30, { 0, 68, 700, 332 } },
+                           Wrapped { 480, 600, 91, 480, 34, { 0, 98, 480, 502 } },
+                           Wrapped { 300, 600, 76, 404, 34, { 0, 98, 300, 502 } } })
+    {
+        const auto l = BrowserLayout::compute(c.width, c.height, 10);
+        const int stripHeight = 2 * c.rowHeight + 4;
+        EXPECT_EQ(l.viewport, Rectangle<int>(0, 0, c.width, stripHeight)) << c.width;
+        EXPECT_EQ(l.strip, Rectangle<int>(0, 0, c.stripWidth, stripHeight)) << c.width;
+        ASSERT_EQ(l.buttons.size(), 10u);
+        for (int k = 0; k < 10; ++k)
+            EXPECT_EQ(l.buttons[static_cast<size_t>(k)],
+                      Rectangle<int>(k % 5 * (c.buttonWidth + 6), k / 5 * (c.rowHeight + 4), c.buttonWidth, c.rowHeight))
+                << c.width << " " << k;
+        EXPECT_EQ(l.panel, c.panel) << c.width;
+    }
+    // One row exactly wide enough at the smallest width stays one row.
+    EXPECT_EQ(BrowserLayout::compute(814, 600, 10).viewport.getHeight(), 34);
 }
 
 struct BrowserFixture : ::testing::Test
@@ -125,29 +151,31 @@ TEST_F(BrowserFixture, LayerButtonsChooseTheTargetLayerAndScrollIntoView)
         EXPECT_TRUE(button.getClickingTogglesState());
         EXPECT_EQ(button.findColour(juce::TextButton::buttonOnColourId), mvs::layerColour(layer));
         EXPECT_EQ(button.getToggleState(), layer == 0);
-        EXPECT_EQ(button.getWidth(), 76);
+        // 700 px hold the ten in two rows of five.
+        EXPECT_EQ(button.getBounds(), juce::Rectangle<int>(layer % 5 * 116, layer / 5 * 38, 110, 34));
     }
     auto& viewport = browser->getLayerViewport();
-    EXPECT_EQ(viewport.getViewedComponent()->getWidth(), 814);
+    EXPECT_EQ(viewport.getViewedComponent()->getWidth(), 700);
     EXPECT_EQ(viewport.getScrollOnDragMode(), juce::Viewport::ScrollOnDragMode::nonHover);
     EXPECT_FALSE(viewport.getHorizontalScrollBar().isVisible());
     EXPECT_EQ(browser->getHintLabel().getText(), "Escolha o layer de destino e toque duas vezes num instrumento.");
     EXPECT_TRUE(browser->getHintLabel().isVisible());
 
-    // At 700 px the eighth layer's button (574..650) is in view: choosing it does not scroll.
+    // Every button is in view: choosing one does not scroll.
     browser->setTargetLayer(7);
     EXPECT_EQ(viewport.getViewPositionX(), 0);
-    // In a narrower browser it lies beyond the view: it is scrolled towards the middle, as far
-    // as the strip goes (574 + 38 - 250 = 362, the strip allows 814 - 500 = 314).
-    browser->setSize(500, 580);
-    browser->setTargetLayer(7);
-    EXPECT_EQ(browser->getTargetLayer(), 7);
-    EXPECT_TRUE(browser->getLayerButton(7).getToggleState());
+    // Too narrow even for two rows at the smallest width, the fifth button (328..404) lies
+    // beyond the view: it is scrolled towards the middle, as far as the strip goes
+    // (328 + 38 - 150 = 216, the strip allows 404 - 300 = 104).
+    browser->setSize(300, 580);
+    browser->setTargetLayer(4);
+    EXPECT_EQ(browser->getTargetLayer(), 4);
+    EXPECT_TRUE(browser->getLayerButton(4).getToggleState());
     EXPECT_FALSE(browser->getLayerButton(0).getToggleState());
-    EXPECT_EQ(viewport.getViewPositionX(), 314);
+    EXPECT_EQ(viewport.getViewPositionX(), 104);
     // A button wholly in view does not scroll.
-    browser->setTargetLayer(5);
-    EXPECT_EQ(viewport.getViewPositionX(), 314);
+    browser->setTargetLayer(8);
+    EXPECT_EQ(viewport.getViewPositionX(), 104);
     browser->setTargetLayer(-3);
     EXPECT_EQ(browser->getTargetLayer(), 0);
     EXPECT_EQ(viewport.getViewPositionX(), 0);

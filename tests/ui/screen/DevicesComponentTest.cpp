@@ -48,7 +48,7 @@ TEST(DevicesComponentRows, WhatTheCardsSayForEachDeviceSituation)
           { { "Nord", false } }, true, false, false, "Built-in Speakers", "conectada (escolha em CONFIG)",
           "desativado em CONFIG" },
         { "nothing playing", {}, {}, { { "Nord", true }, { "KeyStep", true }, { "Off", false } }, false, false, true,
-          "sem dispositivo", "nao conectada", "Nord, KeyStep" },
+          "sem dispositivo", utf8("n\xc3\xa3o conectada"), "Nord, KeyStep" },
         { "an audio interface by name", playing("Scarlett 2i2 Interface"), { "Scarlett 2i2 Interface" }, {}, false,
           true, false, "Scarlett 2i2 Interface", "Scarlett 2i2 Interface", "nenhum controlador" },
         { "usb in any case", playing("system"), { "system", "usb-midi-audio" }, {}, true, false, false, "system",
@@ -199,7 +199,7 @@ TEST_F(DevicesFixture, KeyboardsPluggedInOrSwitchedOffShowWithinTheNextRefresh)
     openDevices({ "Built-in Speakers" });
     makePanel();
     overlay.setVisible(true);
-    EXPECT_EQ(row(1).detail, "nao conectada");
+    EXPECT_EQ(row(1).detail, "n\xc3\xa3o conectada");
     EXPECT_EQ(row(2).detail, "Nord Stage 3");
 
     devices->addMidiDevice("Arturia KeyStep", "keystep-2");

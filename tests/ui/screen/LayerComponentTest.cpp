@@ -70,6 +70,10 @@ TEST(LayerComponent, ClicksOnHeaderCardAndFileRowAskForAnInstrumentAndFxForTheDe
         rig.row.mouseUp(test::mouseEventAt(rig.row, area.getCentre().toFloat() + juce::Point<float>(-20.0f, 0.0f)));
     rig.row.mouseUp(test::mouseEventAt(rig.row, { 5.0f, 5.0f })); // the margin is not a click target
     EXPECT_EQ(chosen, (std::vector<int> { 4, 4, 4 }));
+    // A drag over the card (scrolling stacked rows by touch) is no click.
+    const auto start = l.card.getCentre().toFloat();
+    rig.row.mouseUp(test::mouseEventAt(rig.row, start + juce::Point<float>(0.0f, -60.0f), {}, start, true));
+    EXPECT_EQ(chosen.size(), 3u);
 
     auto& fx = rig.child<juce::Button>("fx");
     test::clickButton(fx);

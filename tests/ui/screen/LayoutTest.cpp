@@ -27,6 +27,37 @@ void expectNoNegativeSizes(const char* what, int w, int h, const Rects&... rects
 }
 } // namespace
 
+TEST(LayerRowLayout, HeaderTextsNeverRunUnderTheChannelBox)
+{
+    // Room enough: the box stays where it is and the texts end before it.
+    const auto roomy = LayerRowLayout::compute(220, 500, false, false, 45.0f, 18.0f);
+    EXPECT_FALSE(roomy.boxOnOwnLine);
+    EXPECT_EQ(roomy.channelBox, R(114, 17, 60, 22));
+    EXPECT_FLOAT_EQ(roomy.textLeft, 58.0f);
+    EXPECT_NEAR(roomy.textWidth, 45.6f, 1e-3f);
+    EXPECT_EQ(roomy.header, R(10, 8, 200, 40));
+
+    // A caption a little wider: the box narrows from its left, never below its text.
+    const auto narrowed = LayerRowLayout::compute(220, 500, false, false, 54.0f, 14.0f);
+    EXPECT_FALSE(narrowed.boxOnOwnLine);
+    EXPECT_EQ(narrowed.channelBox, R(118, 17, 56, 22));
+    EXPECT_GE(narrowed.textWidth, 54.0f);
+    EXPECT_LE(narrowed.textLeft + narrowed.textWidth, 118.0f - 6.0f);
+
+    // Far too narrow: the box gets a line of its own under the power button, the texts reach
+    // up to the power button, and the card gives up that line.
+    const auto same = LayerRowLayout::compute(182, 500, true, false);
+    const auto stacked = LayerRowLayout::compute(182, 500, true, false, 48.0f, 18.0f);
+    EXPECT_TRUE(stacked.boxOnOwnLine);
+    EXPECT_EQ(stacked.channelBox, R(112, 46, 60, 22));
+    EXPECT_EQ(stacked.header, R(10, 8, 162, 62));
+    EXPECT_EQ(stacked.textBandHeight, 36);
+    EXPECT_EQ(stacked.power, same.power);
+    EXPECT_FLOAT_EQ(stacked.textWidth, 80.0f);
+    EXPECT_EQ(stacked.card.getY(), same.card.getY() + 26);
+    EXPECT_EQ(stacked.solo, same.solo); // the buttons stay at the bottom
+}
+
 TEST(LayerRowLayout, ButtonRowShowsMuteFromWidth198OrWhileMuted)
 {
     const auto narrow = LayerRowLayout::compute(197, 500, false, false);
@@ -298,11 +329,24 @@ TEST(PadsLayout, StripOfATypicalSizeAndTinySizes)
     // y1 = 46, E = 208 - 40 = 168.
     EXPECT_EQ(l.play, R(4 + (72 - 26) / 2, 46 + 142, 26, 26));
     EXPECT_EQ(l.fader, R(4, 46, 72, 138));
+    EXPECT_FALSE(l.across);
+    EXPECT_EQ(l.key, R(0, 18, 80, 22));
+
+    // Wide and short (an upright screen's strip): across, the fader lying between the key
+    // and play, 40 high, never the 14 pixels of travel a standing fader would keep.
+    const auto wide = PadsLayout::strip(684, 120);
+    EXPECT_TRUE(wide.across);
+    EXPECT_EQ(wide.previousKey, R(8, 55, 20, 22));
+    EXPECT_EQ(wide.key, R(28, 55, 56, 22));
+    EXPECT_EQ(wide.nextKey, R(84, 55, 20, 22));
+    EXPECT_EQ(wide.fader, R(120, 46, 514, 40));
+    EXPECT_EQ(wide.play, R(650, 53, 26, 26));
+    EXPECT_FALSE(PadsLayout::strip(240, 120).across); // twice as wide: still standing
     for (const int w : { 0, 5, 12, 30 })
         for (const int h : { 0, 9, 20, 60 })
         {
             const auto s = PadsLayout::strip(w, h);
-            expectNoNegativeSizes("pad strip", w, h, s.previousKey, s.nextKey, s.fader);
+            expectNoNegativeSizes("pad strip", w, h, s.previousKey, s.nextKey, s.fader, s.play, s.key);
             const auto p = PadsLayout::panel(w, h, true);
             expectNoNegativeSizes("pads", w, h, p.hint, p.chooseFolder, p.includedPads, p.folderLine, p.stop,
                                   p.volumeCaption, p.volume, p.status);

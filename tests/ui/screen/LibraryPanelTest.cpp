@@ -140,10 +140,10 @@ TEST(LibraryFolderChips, OneLevelNavigatorWithBackChipAndSingleRoot)
 
 TEST(LibraryPanelTexts, StatusImportAndQuestionTexts)
 {
-    EXPECT_EQ(LibraryPanel::statusTextFor(37, 2, true, "Nota."), "37 arquivos  (2 nao encontrados)   -   Nota.");
+    EXPECT_EQ(LibraryPanel::statusTextFor(37, 2, true, "Nota."), "37 arquivos  (2 n\xc3\xa3o encontrados)   -   Nota.");
     EXPECT_EQ(LibraryPanel::statusTextFor(0, 0, true, "Nota."), "0 arquivos   -   Nota.");
     EXPECT_EQ(LibraryPanel::statusTextFor(37, 0, false, "Nota."), "");
-    EXPECT_EQ(LibraryPanel::statusTextFor(37, 1, false, "Nota."), "37 arquivos  (1 nao encontrados)");
+    EXPECT_EQ(LibraryPanel::statusTextFor(37, 1, false, "Nota."), "37 arquivos  (1 n\xc3\xa3o encontrado)");
 
     EXPECT_EQ(LibraryPanel::folderImportText(3, 1, 2, {}), "3 adicionados, 1 atualizados, 2 ignorados");
     EXPECT_EQ(LibraryPanel::folderImportText(0, 0, 1, { "a.sf2: x", "b.sfz: y" }),
@@ -354,12 +354,12 @@ TEST_F(LibraryPanelFixture, StatusLineCountsFilesAndMissingOnesAsTheHeightAllows
     library->refresh(); // as the program does at start
     makePanel();
     EXPECT_EQ(panel->getStatusText(),
-              juce::String("3 arquivos  (1 nao encontrados)   -   ") + mvs::test::ScriptedFileAccess::note);
+              utf8("3 arquivos  (1 n\xc3\xa3o encontrado)   -   ") + mvs::test::ScriptedFileAccess::note);
 
     // Lower than 480: counts only, and only while something is missing.
     panel->setSize(952, 479);
     panel->refresh();
-    EXPECT_EQ(panel->getStatusText(), "3 arquivos  (1 nao encontrados)");
+    EXPECT_EQ(panel->getStatusText(), "3 arquivos  (1 n\xc3\xa3o encontrado)");
     EXPECT_TRUE(mvs::test::findById<juce::Component>(*panel, "libraryStatus")->isVisible());
     for (const auto& e : library->entries)
         if (e.missing)

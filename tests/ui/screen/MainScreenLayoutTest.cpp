@@ -251,17 +251,50 @@ TEST(MainScreenLayout, Portrait)
     EXPECT_EQ(l.removeButton, R(349, 437, 28, 28));
     ASSERT_TRUE(l.rows.has_value());
     EXPECT_EQ(l.rows->viewport, R(8, 150, 684, 280));
-    EXPECT_EQ(l.rows->content, R(0, 0, 684, 5 * 448 - 8));
+    // Rows as high as the view (one whole row in view), stacked 8 apart, scrolled up and down
+    // by the wheel under a thin bar, with room left for the bar.
+    EXPECT_TRUE(l.rows->verticalScrolling);
+    EXPECT_TRUE(l.rows->verticalScrollBar);
+    EXPECT_FALSE(l.rows->horizontalScrollBar);
+    EXPECT_EQ(l.rows->verticalScrollBarThickness, 8);
+    EXPECT_EQ(l.rows->content, R(0, 0, 674, 5 * 288 - 8));
     for (int i = 0; i < 10; ++i)
-        EXPECT_EQ(l.rows->items[(size_t) i], R(0, i * 448, 684, 440)) << i;
+        EXPECT_EQ(l.rows->items[(size_t) i], R(0, i * 288, 674, 280)) << i;
     EXPECT_EQ(l.rowLayoutMode, 1);
     EXPECT_TRUE(l.rowsDragToScroll);
     EXPECT_FALSE(l.usesStrips);
     // Portrait keeps rows even with ten layers.
     const auto ten = layoutAt(700, 1000, 10);
     EXPECT_FALSE(ten.usesStrips);
-    EXPECT_EQ(ten.rows->content.getHeight(), 10 * 448 - 8);
+    EXPECT_EQ(ten.rows->content.getHeight(), 10 * 288 - 8);
     EXPECT_FALSE(ten.actionBarWideLayout || ten.actionBarCompactLayout);
+}
+
+TEST(MainScreenLayout, PortraitRowsBetweenTheirMinimumAndFullHeight)
+{
+    struct Case
+    {
+        int w, h, layers;
+        int viewportHeight, rowHeight;
+        bool bar;
+    };
+    for (const auto& c : { Case { 700, 1000, 5, 280, 280, true },   // shrunk to the view
+                           Case { 700, 900, 5, 180, 260, true },    // never below the minimum
+                           Case { 922, 1393, 5, 633, 440, true },   // at most the full height
+                           Case { 922, 1393, 1, 633, 440, false },  // one row fits: no bar
+                           Case { 1251, 2146, 3, 1386, 440, false } })
+    {
+        const auto l = layoutAt(c.w, c.h, c.layers);
+        ASSERT_TRUE(l.rows.has_value());
+        EXPECT_EQ(l.rows->viewport.getHeight(), c.viewportHeight) << c.w << "x" << c.h;
+        EXPECT_EQ(l.rows->items[1], R(0, c.rowHeight + 8, l.rows->contentWidth, c.rowHeight)) << c.w << "x" << c.h;
+        EXPECT_EQ(l.rows->verticalScrollBar, c.bar) << c.w << "x" << c.h;
+        EXPECT_EQ(l.rows->contentWidth, l.rows->viewport.getWidth() - (c.bar ? 10 : 0)) << c.w << "x" << c.h;
+        EXPECT_EQ(l.rows->content.getHeight(), c.layers * (c.rowHeight + 8) - 8) << c.w << "x" << c.h;
+    }
+    // The other modes keep their sideways scrolling.
+    EXPECT_FALSE(layoutAt(1536, 1024).rows->verticalScrolling);
+    EXPECT_EQ(layoutAt(1536, 1024).rows->verticalScrollBarThickness, 0);
 }
 
 TEST(MainScreenLayout, SquareWindowScrollsItsRowsSideways)

@@ -93,9 +93,9 @@ TEST(MainScreenSnapshot, WholeScreenAtTheSizesOfUse)
         if (s.isKeyboardShown() != size.keyboard)
             s.getActionBar().onKeyboardToggled(size.keyboard);
         stage.rig.resize(size.w, size.h);
-        // Upright, the rows scroll by dragging: bring the bottom of layer 3's row into view.
+        // Upright, the rows scroll: bring the bottom of layer 3's row into view.
         if (s.getLayoutMode() == MainScreenLayout::portrait)
-            s.getRowsViewport().setViewPosition(0, 2 * 448 + 440 - s.getRowsViewport().getHeight());
+            s.getRowsViewport().setViewPosition(0, s.getLayerRow(2).getBottom() - s.getRowsViewport().getViewHeight());
         stage.playAndClip();
         const bool strip = s.getLayoutMode() == MainScreenLayout::compactLandscape;
         ASSERT_TRUE(test::pumpMessagesUntil(

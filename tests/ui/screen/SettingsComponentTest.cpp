@@ -144,11 +144,11 @@ TEST(SettingsTexts, TargetsMappingsFiguresAndAbout)
 
     using Mode = mvs::MidiLearn::Mode;
     EXPECT_EQ(SettingsComponent::mappingLine({ "pads_on", 20, 1, Mode::follow }),
-              "PADS - TOCAR/PARAR  -  CC 20 - canal 1  (segue o botao)");
+              "PADS - TOCAR/PARAR  -  CC 20 - canal 1  (segue o bot\xc3\xa3o)");
     EXPECT_EQ(SettingsComponent::mappingLine({ "layer4_mute", 21, 3, Mode::toggle }),
               "Layer 4 - MUTE  -  CC 21 - canal 3  (alterna)");
     EXPECT_EQ(SettingsComponent::mappingLine({ "action_preset_prev", 22, 1, Mode::follow }),
-              "Preset - ANTERIOR (seta <)  -  CC 22 - canal 1  (botao que alterna)");
+              "Preset - ANTERIOR (seta <)  -  CC 22 - canal 1  (bot\xc3\xa3o que alterna)");
     EXPECT_EQ(SettingsComponent::mappingLine({ "action_preset_next", 23, 1, Mode::toggle }),
               utf8("Preset - PR\xc3\x93XIMO (seta >)  -  CC 23 - canal 1  (a cada toque)"));
     EXPECT_EQ(SettingsComponent::mappingLine({ "layer3_volume", 7, 16, Mode::follow }),
@@ -341,7 +341,7 @@ TEST_F(SettingsFixture, DeviceRowsFollowTheMidiDeviceList)
     EXPECT_EQ(boxes[0]->getItemText(0), "Canal orig.");
     EXPECT_EQ(boxes[0]->getItemText(16), "Canal 16");
     EXPECT_EQ(boxes[0]->getTooltip(),
-              "Reescreve o canal MIDI deste controlador (configuracao do aparelho, nao entra no preset)");
+              "Reescreve o canal MIDI deste controlador (configura\xc3\xa7\xc3\xa3o do aparelho, n\xc3\xa3o entra no preset)");
     EXPECT_EQ(boxes[0]->getRight(), panel->getContent().getWidth());
     EXPECT_EQ(boxes[0]->getWidth(), 118);
     EXPECT_EQ(boxes[0]->getY(), toggles[0]->getY() + 2);
@@ -380,7 +380,7 @@ TEST_F(SettingsFixture, MappingsListAndTheirClearButton)
     learn.addMapping("action_preset_next", 64, 1, mvs::MidiLearn::Mode::toggle);
     EXPECT_EQ(text.getText(), utf8("Preset - PR\xc3\x93XIMO (seta >)  -  CC 64 - canal 1  (a cada toque)\n"
                                    "Layer 3 - VOLUME  -  CC 7 - canal 2\n"
-                                   "PADS - TOCAR/PARAR  -  CC 20 - canal 1  (segue o botao)"));
+                                   "PADS - TOCAR/PARAR  -  CC 20 - canal 1  (segue o bot\xc3\xa3o)"));
     EXPECT_TRUE(clear.isVisible());
     EXPECT_EQ(text.getHeight(), 52);
     EXPECT_EQ(clear.getY(), text.getBottom());

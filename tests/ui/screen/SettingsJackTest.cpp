@@ -104,7 +104,7 @@ TEST_F(SettingsOnJack, ThePanelsShowTheRealDeviceAndAChangedSetupIsStored)
     EXPECT_TRUE(rows[0].active);
     EXPECT_EQ(rows[0].detail, "system");
     EXPECT_FALSE(rows[1].active);
-    EXPECT_EQ(rows[1].detail, "nao conectada");
+    EXPECT_EQ(rows[1].detail, "n\xc3\xa3o conectada");
     EXPECT_EQ(rows[2].detail, "nenhum controlador");
 }
 } // namespace

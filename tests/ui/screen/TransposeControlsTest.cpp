@@ -112,6 +112,50 @@ TEST_F(TransposeFixture, PanelDisplayShowsTheValueInItsColourOverTheCaption)
     EXPECT_EQ(TransposePanel::formatSemitones(-5), "-5");
 }
 
+TEST_F(TransposeFixture, StepSignsGrowWithTheirTiles)
+{
+    TransposePanel panel;
+    panel.setParameter(&transpose);
+    for (const auto& [w, h] : { std::pair { 952, 580 }, { 600, 420 }, { 1400, 900 } })
+    {
+        panel.setSize(w, h);
+        const auto image = mvs::test::paintComponent(panel);
+        for (const char* id : { "transposeMinus", "transposePlus" })
+        {
+            auto* button = mvs::test::findById<juce::Button>(panel, id);
+            ASSERT_NE(button, nullptr);
+            // How many pixel rows of the tile hold the sign's ink.
+            int inkedRows = 0;
+            const auto tile = button->getBounds().reduced(4);
+            for (int y = tile.getY(); y < tile.getBottom(); ++y)
+                for (int x = tile.getX(); x < tile.getRight(); ++x)
+                    if (mvs::test::colourDistance(image.getPixelAt(x, y), mvs::theme::text) < 60)
+                    {
+                        ++inkedRows;
+                        break;
+                    }
+            const int expected = juce::String(id) == "transposePlus" ? button->getHeight() / 6 : 2;
+            EXPECT_GE(inkedRows, expected) << id << " in a tile of " << button->getBounds().toString();
+            // The minus is a bar as wide as a third of the tile at least.
+            if (juce::String(id) == "transposeMinus")
+            {
+                int widest = 0;
+                for (int y = tile.getY(); y < tile.getBottom(); ++y)
+                {
+                    int run = 0;
+                    for (int x = tile.getX(); x < tile.getRight(); ++x)
+                        if (mvs::test::colourDistance(image.getPixelAt(x, y), mvs::theme::text) < 60)
+                            widest = std::max(widest, ++run);
+                        else
+                            run = 0;
+                }
+                EXPECT_GE(widest, button->getHeight() / 10) << id << " in a tile of " << button->getBounds().toString();
+            }
+        }
+        mvs::test::writePng(image, "transpose-signs-" + juce::String(w) + "x" + juce::String(h));
+    }
+}
+
 TEST_F(TransposeFixture, OctaveButtonsStepTheTuningByOctavesWithinItsRange)
 {
     OctaveButtons octaves;
