@@ -93,7 +93,11 @@ TEST(SaveFailure, AFailedSettingsSaveShowsANoticeOncePerRunOfFailures)
         EXPECT_GE(area.getY(), rig.boundsInScreen(s.getActionBar()).getBottom());
         EXPECT_NEAR(area.getCentreX(), s.getWidth() / 2, 1);
         EXPECT_GE(area.getWidth(), notice.preferredWidth() - 1);
-        EXPECT_EQ(s.getChildren().getLast(), &notice) << "over everything";
+        // Over everything but the tooltips, which stay above it.
+        const auto& children = s.getChildren();
+        for (auto i = children.indexOf(&notice) + 1; i < children.size(); ++i)
+            EXPECT_EQ(children[i], &s.getTooltipWindow()) << "over everything";
+        EXPECT_GE(children.indexOf(&notice), 0);
         test::writeSnapshot(s, "save-failure-notice");
 
         // Dismissed; the next failures of the same run do not bring it back.
