@@ -5,6 +5,8 @@
 #include "files/DesktopFileAccess.h"
 #include "files/DocumentBookmarkResolver.h"
 #include "plugin/PluginEditor.h"
+#include "session/PresetExchange.h"
+#include "session/ProcessorState.h"
 #include "session/SessionController.h"
 #include "storage/LibraryManager.h"
 #include "storage/PresetManager.h"
@@ -95,38 +97,51 @@ bool PluginProcessor::hasEditor() const { return true; }
 
 int PluginProcessor::getNumPrograms() { return PluginProgramList::numPrograms; }
 
-int PluginProcessor::getCurrentProgram() { return programs.currentProgram(); }
+int PluginProcessor::getCurrentProgram()
+{
+    if (const auto change = pending.newest())
+        return change->program;
+    return programs.currentProgram();
+}
 
 const juce::String PluginProcessor::getProgramName(int index) { return programs.name(index); }
 
-void PluginProcessor::setCurrentProgram(int index)
+int PluginProcessor::currentPresetIndex() const
 {
-    // No comparison with the current program here: a session that is no stored preset must
-    // still be able to select the first one. The session skips a preset that is already current.
-    if (session == nullptr || restores.isWaiting())
-        return;
-    if (onMessageThread())
-    {
-        changeProgram(index);
-        return;
-    }
-    postToMessageThread([index](PluginProcessor& processor) { processor.changeProgram(index); });
+    if (const auto change = pending.newest())
+        return change->presetIndex;
+    return programs.currentPreset();
 }
 
-void PluginProcessor::changeProgram(int index)
+void PluginProcessor::setCurrentProgram(int index)
 {
-    // A restore posted after this change was asked for replaces the whole session anyway.
-    if (restores.isWaiting())
+    if (session == nullptr)
         return;
-    // Obeys "midi.programChange" like a MIDI Program Change; out-of-range and current presets do nothing.
-    if (session->selectPresetByIndex(index, false))
-        refreshPrograms();
+    // Obeys "midi.programChange" like a MIDI Program Change.
+    const bool enabled = onMessageThread() ? session->isProgramChangeEnabled() : programChangeEnabled.load();
+    if (!enabled)
+        return;
+    // The stored preset that is current already changes nothing (a host re-selecting the program
+    // of a restored session must not reload it over the user's values). A session that is no
+    // stored preset takes any of them, the first one included. Past the stored ones: nothing.
+    const auto preset = programs.preset(index);
+    if (preset == nullptr || index == currentPresetIndex())
+        return;
+    applyPresetToParameters(*preset, *this);
+
+    PendingSessionChanges::Change change;
+    change.session = *preset;
+    change.presetFile = programs.file(index);
+    change.presetIndex = index;
+    change.program = index;
+    submit(std::move(change));
 }
 
 void PluginProcessor::refreshPrograms()
 {
     if (presets == nullptr || session == nullptr)
         return;
+    programChangeEnabled.store(session->isProgramChangeEnabled());
     if (programs.update(*presets, session->currentPresetFile))
         updateHostDisplay(ChangeDetails().withProgramChanged(true));
 }
@@ -136,41 +151,102 @@ void PluginProcessor::changeListenerCallback(juce::ChangeBroadcaster*) { refresh
 void PluginProcessor::timerCallback() { refreshPrograms(); }
 
 //==============================================================================
+// Session changes from the host
+
+void PluginProcessor::submit(PendingSessionChanges::Change change)
+{
+    if (onMessageThread())
+    {
+        pending.supersedeAll();
+        carryOut(change);
+        return;
+    }
+    const auto ticket = pending.add(std::move(change));
+    if (!postToMessageThread([ticket](PluginProcessor& processor) { processor.deliver(ticket); }))
+        pending.withdraw(ticket);
+}
+
+void PluginProcessor::deliver(const PendingSessionChanges::Ticket& ticket)
+{
+    // The programs are brought up to date before the change stops answering for the session.
+    if (pending.isNewest(ticket))
+        carryOut(*ticket.change);
+    pending.finish(ticket);
+}
+
+void PluginProcessor::carryOut(const PendingSessionChanges::Change& change)
+{
+    session->adoptPresetSetup(change.session, change.presetFile);
+    refreshPrograms();
+}
+
+//==============================================================================
 // State
 
 void PluginProcessor::getStateInformation(juce::MemoryBlock& destData)
 {
-    if (restores.copyNewest(destData))
-        return;
-    PlayerProcessor::getStateInformation(destData);
+    Preset setup;
+    juce::File presetFile;
+    if (const auto change = pending.newest())
+    {
+        // The parameters as they are now; the instruments of the setup about to be loaded.
+        setup = captureParameters(*this);
+        for (size_t layer = 0; layer < setup.layers.size(); ++layer)
+        {
+            const auto& from = change->session.layers[layer];
+            auto& to = setup.layers[layer];
+            to.file = from.file;
+            to.presetIndex = from.presetIndex;
+            to.bank = from.bank;
+            to.program = from.program;
+            to.instrumentName = from.instrumentName;
+        }
+        presetFile = change->presetFile;
+    }
+    else
+    {
+        setup = captureSession();
+        presetFile = programs.currentPresetFile();
+        if (onMessageThread() && session != nullptr && presets != nullptr)
+            presetFile = presets->indexOf(session->currentPresetFile) >= 0 ? session->currentPresetFile : juce::File();
+    }
+    auto tree = ProcessorState::makeTree(*this, setup);
+    if (presetFile != juce::File())
+        tree.setProperty(juce::Identifier(ProcessorState::presetFileKey), presetFile.getFullPathName(), nullptr);
+    ProcessorState::write(tree, destData);
 }
 
 void PluginProcessor::setStateInformation(const void* data, int sizeInBytes)
 {
-    if (data == nullptr || sizeInBytes <= 0)
+    // Nothing changes unless the bytes are a whole "MVSState" tree.
+    const auto state = ProcessorState::read(data, sizeInBytes);
+    if (!state.isValid() || session == nullptr)
         return;
-    if (onMessageThread())
+    ProcessorState::applyParameters(state, *this);
+    Preset restored;
+    if (!ProcessorState::sessionToRestore(state, restored))
     {
-        restores.supersedeAll();
-        restoreNow(data, sizeInBytes);
+        // Only parameters: the layers, the layer count and the current preset stay.
+        syncParametersToEngine();
         return;
     }
-    const auto ticket = restores.add(data, static_cast<size_t>(sizeInBytes));
-    if (!postToMessageThread([ticket](PluginProcessor& processor) { processor.deliverRestore(ticket); }))
-        restores.withdraw(ticket);
-}
+    // The session's values are applied like a preset's, after the stored parameters.
+    applyPresetToParameters(restored, *this);
 
-void PluginProcessor::deliverRestore(const PendingStateRestores::Ticket& ticket)
-{
-    if (restores.isNewest(ticket))
-        restoreNow(ticket.bytes->getData(), static_cast<int>(ticket.bytes->getSize()));
-    restores.finish(ticket);
-}
-
-void PluginProcessor::restoreNow(const void* data, int sizeInBytes)
-{
-    PlayerProcessor::setStateInformation(data, sizeInBytes);
-    refreshPrograms();
+    // The program the state was saved with, when it is still stored.
+    const auto index = programs.indexOf(ProcessorState::presetFileOf(state));
+    PendingSessionChanges::Change change;
+    if (index >= 0)
+    {
+        change.presetFile = programs.file(index);
+        restored.name = programs.name(index);
+        if (const auto stored = programs.preset(index))
+            restored.description = stored->description;
+    }
+    change.session = std::move(restored);
+    change.presetIndex = index;
+    change.program = PluginProgramList::programFor(index, programs.storedPresets());
+    submit(std::move(change));
 }
 
 //==============================================================================
