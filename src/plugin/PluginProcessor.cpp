@@ -127,9 +127,16 @@ void PluginProcessor::setCurrentProgram(int index)
     const auto preset = programs.preset(index);
     if (preset == nullptr || index == currentPresetIndex())
         return;
-    applyPresetToParameters(*preset, *this);
+    // Off the message thread the framework's client would hold each announcement back until the
+    // host's next block and then replay it over any value the host has set meanwhile; so the
+    // values are written silently here and announced from the message thread, as they are then.
+    const bool direct = onMessageThread();
+    applyPresetToParameters(*preset, *this, direct ? ParameterWrite::notifying : ParameterWrite::silent);
 
     PendingSessionChanges::Change change;
+    if (!direct)
+        for (const auto* parameter : getParameters())
+            change.silentlyWritten.push_back(parameter->getValue());
     change.session = *preset;
     change.presetFile = programs.file(index);
     change.presetIndex = index;
@@ -176,6 +183,11 @@ void PluginProcessor::deliver(const PendingSessionChanges::Ticket& ticket)
 
 void PluginProcessor::carryOut(const PendingSessionChanges::Change& change)
 {
+    const auto& parameters = getParameters();
+    if (change.silentlyWritten.size() == static_cast<size_t>(parameters.size()))
+        for (int i = 0; i < parameters.size(); ++i)
+            if (const auto value = parameters[i]->getValue(); value == change.silentlyWritten[static_cast<size_t>(i)])
+                parameters[i]->sendValueChangedMessageToListeners(value);
     session->adoptPresetSetup(change.session, change.presetFile);
     refreshPrograms();
 }
