@@ -5,6 +5,7 @@
 #include "files/DesktopFileAccess.h"
 #include "files/DocumentBookmarkResolver.h"
 #include "plugin/PluginEditor.h"
+#include "plugin/QuietLog.h"
 #include "session/PresetExchange.h"
 #include "session/ProcessorState.h"
 #include "session/SessionController.h"
@@ -34,6 +35,9 @@ PluginProcessor::PluginProcessor()
     // The framework's own texts (buttons, device names) in the program's language; the table is
     // process-wide, and each new instance installs an equal one.
     resources::installTranslations();
+   #if !JUCE_DEBUG
+    QuietLog::installUnlessLogging();
+   #endif
     settings = std::make_unique<AppSettings>(getAppDataFolder().getChildFile("settings.json"));
     presets = std::make_unique<PresetManager>(PresetManager::defaultFolder());
     session = std::make_unique<SessionController>(*this, *presets, *settings);

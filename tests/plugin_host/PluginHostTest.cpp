@@ -3,7 +3,11 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <iostream>
+#include <unistd.h>
 #include <thread>
 #include <vector>
 
@@ -305,6 +309,67 @@ TEST_F(PluginHost, ReopenedSessionKeepsItsProgramAndTweaks)
     ASSERT_TRUE(HostRig::waitForSound(*second, blockSize));
     expectSameValues(tweaked, paramsOf(*second));
     EXPECT_EQ(second->getCurrentProgram(), 2);
+}
+
+// The process's standard error while it lives, read back when it ends (each test runs in a
+// process of its own, so nothing else writes there meanwhile).
+class StandardErrorCapture
+{
+public:
+    StandardErrorCapture() : file(juce::File::createTempFile(".stderr"))
+    {
+        std::fflush(stderr);
+        saved = ::dup(STDERR_FILENO);
+        const int fd = ::open(file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(fd, STDERR_FILENO);
+        ::close(fd);
+    }
+
+    ~StandardErrorCapture()
+    {
+        restore();
+        file.deleteFile();
+    }
+
+    juce::String finish()
+    {
+        restore();
+        return file.loadFileAsString();
+    }
+
+private:
+    void restore()
+    {
+        if (saved < 0)
+            return;
+        std::fflush(stderr);
+        std::cerr.flush();
+        ::dup2(saved, STDERR_FILENO);
+        ::close(saved);
+        saved = -1;
+    }
+
+    juce::File file;
+    int saved = -1;
+};
+
+TEST_F(PluginHost, ReleasePluginWritesNothingToTheHostsStandardError)
+{
+#ifndef NDEBUG
+    GTEST_SKIP() << "a debug plug-in keeps its log lines on standard error";
+#endif
+    storeThreePresets();
+    StandardErrorCapture capture;
+    {
+        auto instance = rig.create();
+        ASSERT_NE(instance, nullptr);
+        instance->prepareToPlay(48000.0, blockSize);
+        instance->setCurrentProgram(0);
+        // The load writes its phase and result lines as it hands the instrument over.
+        ASSERT_TRUE(HostRig::waitForSound(*instance, blockSize));
+    }
+    const auto written = capture.finish();
+    EXPECT_FALSE(written.contains("MVS ")) << written;
 }
 
 TEST_F(PluginHost, ForgedPrivateDataTrailersChangeNothing)
