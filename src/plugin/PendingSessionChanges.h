@@ -30,10 +30,11 @@ public:
         juce::File presetFile;   // the stored preset it is, or none
         int program = 0;         // what the host is told is current meanwhile
         int presetIndex = -1;    // the stored preset's index when the change was made, -1 for none
-        // Each parameter's value as a host thread wrote it silently (in the processor's order),
-        // for the message thread to announce; empty when the writes announced themselves. A
-        // value the host has set again since is the host's and is not announced.
+        // Each parameter's value as a host thread changed it silently (in the processor's order;
+        // NaN where it did not change it), for the message thread to announce; empty when the
+        // writes announced themselves. A value the host has set again since is its own.
         std::vector<float> silentlyWritten;
+        std::uint64_t writeGeneration = 0; // the host writes it followed, for silentlyWritten
     };
 
     struct Ticket

@@ -14,6 +14,7 @@
 #include "ui/controls/EmbeddedResources.h"
 
 #include <cmath>
+#include <vector>
 
 namespace mvs
 {
@@ -121,9 +122,9 @@ void PluginProcessor::setCurrentProgram(int index)
 {
     if (session == nullptr)
         return;
+    const bool direct = onMessageThread();
     // Obeys "midi.programChange" like a MIDI Program Change.
-    const bool enabled = onMessageThread() ? session->isProgramChangeEnabled() : programChangeEnabled.load();
-    if (!enabled)
+    if (!(direct ? session->isProgramChangeEnabled() : programChangeEnabled.load()))
         return;
     // The stored preset that is current already changes nothing (a host re-selecting the program
     // of a restored session must not reload it over the user's values). A session that is no
@@ -131,21 +132,35 @@ void PluginProcessor::setCurrentProgram(int index)
     const auto preset = programs.preset(index);
     if (preset == nullptr || index == currentPresetIndex())
         return;
-    // Off the message thread the framework's client would hold each announcement back until the
-    // host's next block and then replay it over any value the host has set meanwhile; so the
-    // values are written silently here and announced from the message thread, as they are then.
-    const bool direct = onMessageThread();
-    applyPresetToParameters(*preset, *this, direct ? ParameterWrite::notifying : ParameterWrite::silent);
 
     PendingSessionChanges::Change change;
-    if (!direct)
-        for (const auto* parameter : getParameters())
-            change.silentlyWritten.push_back(parameter->getValue());
     change.session = *preset;
     change.presetFile = programs.file(index);
     change.presetIndex = index;
     change.program = index;
-    submit(std::move(change));
+    if (direct)
+    {
+        ++hostWriteGeneration;
+        applyPresetToParameters(*preset, *this);
+        pending.supersedeAll();
+        carryOut(change);
+        return;
+    }
+    // Off the message thread the framework's client would hold each announcement back until the
+    // host's next block and then replay it over any value the host has set meanwhile; so the
+    // values are written silently here and announced from the message thread, as they are then.
+    change.writeGeneration = ++hostWriteGeneration;
+    const auto& parameters = getParameters();
+    std::vector<float> before;
+    before.reserve(static_cast<size_t>(parameters.size()));
+    for (const auto* parameter : parameters)
+        before.push_back(parameter->getValue());
+    applyPresetToParameters(*preset, *this, ParameterWrite::silent);
+    change.silentlyWritten.assign(static_cast<size_t>(parameters.size()), std::nanf(""));
+    for (int i = 0; i < parameters.size(); ++i)
+        if (const auto value = parameters[i]->getValue(); value != before[static_cast<size_t>(i)])
+            change.silentlyWritten[static_cast<size_t>(i)] = value;
+    post(std::move(change));
 }
 
 void PluginProcessor::refreshPrograms()
@@ -164,14 +179,8 @@ void PluginProcessor::timerCallback() { refreshPrograms(); }
 //==============================================================================
 // Session changes from the host
 
-void PluginProcessor::submit(PendingSessionChanges::Change change)
+void PluginProcessor::post(PendingSessionChanges::Change change)
 {
-    if (onMessageThread())
-    {
-        pending.supersedeAll();
-        carryOut(change);
-        return;
-    }
     const auto ticket = pending.add(std::move(change));
     if (!postToMessageThread([ticket](PluginProcessor& processor) { processor.deliver(ticket); }))
         pending.withdraw(ticket);
@@ -179,19 +188,27 @@ void PluginProcessor::submit(PendingSessionChanges::Change change)
 
 void PluginProcessor::deliver(const PendingSessionChanges::Ticket& ticket)
 {
-    // The programs are brought up to date before the change stops answering for the session.
     if (pending.isNewest(ticket))
+    {
+        const auto& parameters = getParameters();
+        const auto& written = ticket.change->silentlyWritten;
+        // Announced only while no host thread has begun writing another change, and only a
+        // value still as the change wrote it: one the host has set since is its own. (No lock
+        // is held over the announcement: it calls into the host, which may be waiting in a
+        // call of its own.)
+        if (written.size() == static_cast<size_t>(parameters.size()))
+            for (int i = 0; i < parameters.size(); ++i)
+                if (hostWriteGeneration.load() == ticket.change->writeGeneration)
+                    if (const auto value = parameters[i]->getValue(); value == written[static_cast<size_t>(i)])
+                        parameters[i]->sendValueChangedMessageToListeners(value);
         carryOut(*ticket.change);
+    }
+    // The programs are brought up to date before the change stops answering for the session.
     pending.finish(ticket);
 }
 
 void PluginProcessor::carryOut(const PendingSessionChanges::Change& change)
 {
-    const auto& parameters = getParameters();
-    if (change.silentlyWritten.size() == static_cast<size_t>(parameters.size()))
-        for (int i = 0; i < parameters.size(); ++i)
-            if (const auto value = parameters[i]->getValue(); value == change.silentlyWritten[static_cast<size_t>(i)])
-                parameters[i]->sendValueChangedMessageToListeners(value);
     session->adoptPresetSetup(change.session, change.presetFile);
     refreshPrograms();
 }
@@ -238,6 +255,9 @@ void PluginProcessor::setStateInformation(const void* data, int sizeInBytes)
     const auto state = ProcessorState::read(data, sizeInBytes);
     if (!state.isValid() || session == nullptr)
         return;
+    const bool direct = onMessageThread();
+    // A silent program change still to be announced must not announce over these values.
+    ++hostWriteGeneration;
     ProcessorState::applyParameters(state, *this);
     Preset restored;
     if (!ProcessorState::sessionToRestore(state, restored))
@@ -262,7 +282,13 @@ void PluginProcessor::setStateInformation(const void* data, int sizeInBytes)
     change.session = std::move(restored);
     change.presetIndex = index;
     change.program = PluginProgramList::programFor(index, programs.storedPresets());
-    submit(std::move(change));
+    if (direct)
+    {
+        pending.supersedeAll();
+        carryOut(change);
+        return;
+    }
+    post(std::move(change));
 }
 
 //==============================================================================

@@ -8,6 +8,7 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 
 namespace mvs
@@ -70,8 +71,8 @@ private:
     void deliver(const PendingSessionChanges::Ticket& ticket);
     void refreshPrograms();
 
-    // Any thread: the parameter values are in place; the rest follows on the message thread.
-    void submit(PendingSessionChanges::Change change);
+    // Host thread, parameter values in place: the rest follows on the message thread.
+    void post(PendingSessionChanges::Change change);
     // Any thread: the stored preset the session is or is about to be, -1 for none.
     int currentPresetIndex() const;
 
@@ -81,6 +82,8 @@ private:
 
     PluginProgramList programs;
     PendingSessionChanges pending;
+    // Counts the restores and program changes host threads have begun writing.
+    std::atomic<std::uint64_t> hostWriteGeneration { 0 };
     // "midi.programChange" as the message thread last read it, for program changes from host threads.
     std::atomic<bool> programChangeEnabled { true };
     std::shared_ptr<bool> aliveToken;
