@@ -53,6 +53,8 @@ juce_add_plugin(mvs_vst3
   VST3_CATEGORIES Instrument Synth Sampler
   COPY_PLUGIN_AFTER_BUILD FALSE)
 
+include(${CMAKE_SOURCE_DIR}/cmake/MvsPatchedVst3Client.cmake)
+
 target_sources(mvs_vst3 PRIVATE ${MVS_VST3_SOURCES})
 # Our warnings on our sources; JUCE's own compile without them, as in every other target.
 set_source_files_properties(${MVS_VST3_SOURCES} TARGET_DIRECTORY mvs_vst3 PROPERTIES COMPILE_OPTIONS "${MVS_WARNINGS}")

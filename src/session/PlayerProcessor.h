@@ -52,6 +52,10 @@ public:
     // store the same plain values into relaxed atomics, so neither needs a lock.
     void syncParametersToEngine() noexcept;
 
+    // The setup the state stores: the parameters and each layer's instrument identity, read
+    // from the engine on the message thread and from the identity snapshot on any other.
+    Preset captureSession() const;
+
     // Audio thread only. False when 511 messages are waiting: the message is dropped.
     bool pushControllerMessage(const ControllerMessage& message) noexcept;
 

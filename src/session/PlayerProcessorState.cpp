@@ -35,11 +35,15 @@ Preset captureFromIdentities(const PlayerProcessor& processor)
 }
 } // namespace
 
-void PlayerProcessor::getStateInformation(juce::MemoryBlock& destData)
+Preset PlayerProcessor::captureSession() const
 {
     const auto onMessageThread = juce::MessageManager::existsAndIsCurrentThread();
-    const auto session = onMessageThread ? capturePreset(*this) : captureFromIdentities(*this);
-    ProcessorState::write(*this, session, destData);
+    return onMessageThread ? capturePreset(*this) : captureFromIdentities(*this);
+}
+
+void PlayerProcessor::getStateInformation(juce::MemoryBlock& destData)
+{
+    ProcessorState::write(*this, captureSession(), destData);
 }
 
 void PlayerProcessor::setStateInformation(const void* data, int sizeInBytes)

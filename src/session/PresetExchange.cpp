@@ -10,14 +10,18 @@ namespace mvs
 namespace
 {
 // Fits a plain value to the parameter's range (clamp, step, integer rounding) and writes it.
-void writePlain(juce::RangedAudioParameter* parameter, float value)
+void writePlain(juce::RangedAudioParameter* parameter, float value, ParameterWrite how)
 {
-    parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
+    const auto normalised = parameter->convertTo0to1(value);
+    if (how == ParameterWrite::silent)
+        static_cast<juce::AudioProcessorParameter*>(parameter)->setValue(normalised);
+    else
+        parameter->setValueNotifyingHost(normalised);
 }
 
-void writeSwitch(juce::AudioParameterBool* parameter, bool on)
+void writeSwitch(juce::AudioParameterBool* parameter, bool on, ParameterWrite how)
 {
-    writePlain(parameter, on ? 1.0f : 0.0f);
+    writePlain(parameter, on ? 1.0f : 0.0f, how);
 }
 
 // An absolute local path as stored by either platform: "/home/...", "\\server\..." or "C:...".
@@ -43,55 +47,55 @@ void captureLayerInstrument(const Instrument& instrument, LayerPreset& out)
     out.instrumentName = instrument.name;
 }
 
-void applyLayerPresetToParameters(const LayerPreset& r, int layerIndex, PlayerProcessor& processor)
+void applyLayerPresetToParameters(const LayerPreset& r, int layerIndex, PlayerProcessor& processor, ParameterWrite how)
 {
     if (layerIndex < 0 || layerIndex >= ParameterHandles::numLayers)
         return;
     const auto& p = processor.params.layers[static_cast<size_t>(layerIndex)];
-    writePlain(p.volume, r.volumeDb);
-    writePlain(p.pan, r.pan);
-    writePlain(p.tune, r.tune);
-    writePlain(p.reverb, r.reverb);
-    writePlain(p.delay, r.delay);
-    writePlain(p.cutoff, r.cutoffHz);
-    writePlain(p.release, r.releaseSec);
-    writePlain(p.chorus, r.chorus);
-    writePlain(p.autopan, r.autoPan);
-    writePlain(p.autopanRate, r.autoPanRate);
-    writePlain(p.tremolo, r.tremolo);
-    writePlain(p.tremoloRate, r.tremoloRate);
-    writePlain(p.vibe, r.vibe);
-    writePlain(p.vibeRate, r.vibeRate);
-    writePlain(p.comp, r.comp);
-    writePlain(p.low, r.lowDb);
-    writePlain(p.mid, r.midDb);
-    writePlain(p.high, r.highDb);
-    writeSwitch(p.enabled, r.enabled);
-    writeSwitch(p.solo, r.solo);
-    writeSwitch(p.mute, r.mute);
-    writePlain(p.midiChannel, static_cast<float>(std::clamp(r.midiChannel, 0, 16)));
+    writePlain(p.volume, r.volumeDb, how);
+    writePlain(p.pan, r.pan, how);
+    writePlain(p.tune, r.tune, how);
+    writePlain(p.reverb, r.reverb, how);
+    writePlain(p.delay, r.delay, how);
+    writePlain(p.cutoff, r.cutoffHz, how);
+    writePlain(p.release, r.releaseSec, how);
+    writePlain(p.chorus, r.chorus, how);
+    writePlain(p.autopan, r.autoPan, how);
+    writePlain(p.autopanRate, r.autoPanRate, how);
+    writePlain(p.tremolo, r.tremolo, how);
+    writePlain(p.tremoloRate, r.tremoloRate, how);
+    writePlain(p.vibe, r.vibe, how);
+    writePlain(p.vibeRate, r.vibeRate, how);
+    writePlain(p.comp, r.comp, how);
+    writePlain(p.low, r.lowDb, how);
+    writePlain(p.mid, r.midDb, how);
+    writePlain(p.high, r.highDb, how);
+    writeSwitch(p.enabled, r.enabled, how);
+    writeSwitch(p.solo, r.solo, how);
+    writeSwitch(p.mute, r.mute, how);
+    writePlain(p.midiChannel, static_cast<float>(std::clamp(r.midiChannel, 0, 16)), how);
 }
 
-void applyMasterPresetToParameters(const MasterPreset& m, PlayerProcessor& processor)
+void applyMasterPresetToParameters(const MasterPreset& m, PlayerProcessor& processor, ParameterWrite how)
 {
     const auto& p = processor.params;
-    writePlain(p.masterVolume, m.volumeDb);
-    writePlain(p.masterLow, m.lowDb);
-    writePlain(p.masterMid, m.midDb);
-    writePlain(p.masterHigh, m.highDb);
-    writePlain(p.masterReverb, m.reverb);
-    writePlain(p.masterDelay, m.delay);
-    writePlain(p.masterDelayTime, m.delayTime);
-    writePlain(p.masterDelayTail, m.delayTail);
-    writePlain(p.masterChorus, m.chorus);
-    writeSwitch(p.masterLimiter, m.limiter);
+    writePlain(p.masterVolume, m.volumeDb, how);
+    writePlain(p.masterLow, m.lowDb, how);
+    writePlain(p.masterMid, m.midDb, how);
+    writePlain(p.masterHigh, m.highDb, how);
+    writePlain(p.masterReverb, m.reverb, how);
+    writePlain(p.masterDelay, m.delay, how);
+    writePlain(p.masterDelayTime, m.delayTime, how);
+    writePlain(p.masterDelayTail, m.delayTail, how);
+    writePlain(p.masterChorus, m.chorus, how);
+    writeSwitch(p.masterLimiter, m.limiter, how);
 }
 
-void applyPresetToParameters(const Preset& preset, PlayerProcessor& processor)
+void applyPresetToParameters(const Preset& preset, PlayerProcessor& processor, ParameterWrite how)
 {
     for (int i = 0; i < Preset::numLayers; ++i)
-        applyLayerPresetToParameters(preset.layers[static_cast<size_t>(i)], i, processor);
-    applyMasterPresetToParameters(preset.master, processor);
+        applyLayerPresetToParameters(preset.layers[static_cast<size_t>(i)], i, processor, how);
+    applyMasterPresetToParameters(preset.master, processor, how);
     processor.syncParametersToEngine();
 }
 

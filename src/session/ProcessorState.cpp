@@ -8,6 +8,7 @@ namespace mvs
 {
 const char* const ProcessorState::treeType = "MVSState";
 const char* const ProcessorState::paramsType = "params";
+const char* const ProcessorState::presetFileKey = "presetFile";
 
 namespace
 {
@@ -42,7 +43,11 @@ juce::ValueTree ProcessorState::makeTree(const juce::AudioProcessor& processor, 
 void ProcessorState::write(const juce::AudioProcessor& processor, const Preset& session,
                            juce::MemoryBlock& destination)
 {
-    const auto tree = makeTree(processor, session);
+    write(makeTree(processor, session), destination);
+}
+
+void ProcessorState::write(const juce::ValueTree& tree, juce::MemoryBlock& destination)
+{
     destination.reset();
     juce::MemoryOutputStream out(destination, false);
     tree.writeToStream(out);
@@ -95,5 +100,12 @@ bool ProcessorState::sessionToRestore(const juce::ValueTree& state, Preset& sess
         }
     }
     return false;
+}
+juce::File ProcessorState::presetFileOf(const juce::ValueTree& state)
+{
+    const auto& stored = state.getProperty(juce::Identifier(presetFileKey));
+    if (!stored.isString() || !juce::File::isAbsolutePath(stored.toString()))
+        return {};
+    return juce::File(stored.toString());
 }
 } // namespace mvs

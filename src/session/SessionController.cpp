@@ -571,11 +571,12 @@ void SessionController::replayAudition()
 
 void SessionController::applyPreset(const Preset& preset, const juce::File& presetFile)
 {
-    for (int layer = 0; layer < numLayers; ++layer)
-        applyLayerPresetToParameters(preset.layers[static_cast<std::size_t>(layer)], layer, processor);
-    applyMasterPresetToParameters(preset.master, processor);
-    processor.syncParametersToEngine();
+    applyPresetToParameters(preset, processor);
+    adoptPresetSetup(preset, presetFile);
+}
 
+void SessionController::adoptPresetSetup(const Preset& preset, const juce::File& presetFile)
+{
     // The layers' "enabled" switches come from the preset itself.
     layerCount = juce::jlimit(1, numLayers, static_cast<int>(preset.layerCount));
 

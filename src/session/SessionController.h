@@ -94,6 +94,11 @@ public:
 
     // Presets.
     void applyPreset(const Preset& preset, const juce::File& presetFile);
+    // The part of applyPreset that is not parameter values: the layer count, the layers'
+    // instruments, the name, description and file. For a host's restore or program change,
+    // whose parameter values were put in place on the host's thread (and may have been set
+    // again since): none of them is written here.
+    void adoptPresetSetup(const Preset& preset, const juce::File& presetFile);
     Preset captureCurrentPreset() const;
     bool isModified() const;
     juce::String currentDisplayName() const;

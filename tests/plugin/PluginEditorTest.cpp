@@ -6,6 +6,7 @@
 #include "support/ComponentRig.h"
 #include "support/MessagePump.h"
 #include "support/Sf2Writer.h"
+#include "ui/controls/MvsLookAndFeel.h"
 
 #include <gtest/gtest.h>
 
@@ -201,6 +202,39 @@ TEST_F(PluginEditorTest, TheSessionOutlivesEveryEditor)
     }
     EXPECT_EQ(processor.session->layerSlots[0].state, LayerSlot::State::loaded);
     EXPECT_EQ(processor.session->layerSlots[0].instrumentName, loadedName);
+}
+
+TEST_F(PluginEditorTest, EditorsOfTwoInstancesShareOneThemeThatOutlivesEitherOfThem)
+{
+    // The framework's default is what pop-up menus and message boxes are drawn with.
+    const auto themedDefault = [] { return dynamic_cast<MvsLookAndFeel*>(&juce::LookAndFeel::getDefaultLookAndFeel()); };
+    const auto lookOf = [](juce::AudioProcessorEditor& editor) { return &editor.getChildComponent(0)->getLookAndFeel(); };
+    ASSERT_EQ(themedDefault(), nullptr);
+
+    PluginProcessor first;
+    PluginProcessor second;
+    auto earlier = openEditor(first);
+    auto later = openEditor(second);
+    ASSERT_NE(themedDefault(), nullptr);
+    EXPECT_EQ(lookOf(*earlier), lookOf(*later));
+
+    // Either one closing leaves the other's menus and boxes themed.
+    for (const bool closeLaterFirst : { true, false })
+    {
+        SCOPED_TRACE(closeLaterFirst ? "the later editor closes" : "the earlier editor closes");
+        auto& closing = closeLaterFirst ? later : earlier;
+        auto& remaining = closeLaterFirst ? earlier : later;
+        closing.reset();
+        ASSERT_NE(themedDefault(), nullptr);
+        EXPECT_EQ(themedDefault(), lookOf(*remaining));
+        closing = openEditor(closeLaterFirst ? second : first);
+        EXPECT_EQ(lookOf(*closing), lookOf(*remaining));
+    }
+
+    // With the last screen gone the framework's own look is back; nothing points at a freed one.
+    earlier.reset();
+    later.reset();
+    EXPECT_EQ(themedDefault(), nullptr);
 }
 } // namespace
 } // namespace mvs

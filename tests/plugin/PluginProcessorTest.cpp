@@ -1,15 +1,20 @@
+#include "engine/Instrument.h"
 #include "files/AppSettings.h"
 #include "files/AtomicFileWriter.h"
 #include "files/BookmarkResolver.h"
 #include "plugin/PluginProcessor.h"
+#include "session/ProcessorState.h"
 #include "session/SessionController.h"
 #include "storage/LibraryManager.h"
 #include "storage/PresetManager.h"
 #include "support/LogCapture.h"
+#include "support/MessagePump.h"
+#include "support/Sf2Writer.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -52,6 +57,59 @@ protected:
         juce::MemoryBlock state;
         source.getStateInformation(state);
         return state;
+    }
+
+    // A preset whose first layer plays a SoundFont of its own (written here) and whose master
+    // reverb is the given plain value.
+    static Preset instrumentPreset(const juce::String& name, float masterReverb)
+    {
+        const auto file = getAppDataFolder().getChildFile("fixtures").getChildFile(name.toLowerCase() + ".sf2");
+        if (!file.existsAsFile())
+        {
+            file.getParentDirectory().createDirectory();
+            test::Sf2Writer::singleSample().save(file);
+        }
+        auto preset = Preset::makeInit();
+        preset.name = name;
+        preset.layers[0].file.path = file.getFullPathName();
+        preset.layers[0].file.fileName = file.getFileName();
+        preset.master.reverb = masterReverb;
+        return preset;
+    }
+
+    static bool layerPlays(const PluginProcessor& processor, const juce::String& fileName)
+    {
+        const auto instrument = processor.engine.getLayerInstrument(0);
+        return instrument != nullptr && instrument->file.fileName == fileName;
+    }
+
+    static void storeInstrumentPresets(const std::vector<std::pair<juce::String, float>>& presets)
+    {
+        PresetManager store(PresetManager::defaultFolder());
+        for (const auto& [name, reverb] : presets)
+            store.save(instrumentPreset(name, reverb));
+    }
+
+    // The state of a processor set up by the caller on the message thread.
+    static juce::MemoryBlock stateOf(const std::function<void(PluginProcessor&)>& setUp)
+    {
+        PluginProcessor source;
+        setUp(source);
+        // A state describes the instruments the engine plays: wait for the load.
+        EXPECT_TRUE(test::pumpMessagesUntil([&] { return source.engine.getLayerInstrument(0) != nullptr; }));
+        juce::MemoryBlock state;
+        source.getStateInformation(state);
+        return state;
+    }
+
+    static void setPlain(juce::RangedAudioParameter* parameter, float plain)
+    {
+        parameter->setValueNotifyingHost(parameter->convertTo0to1(plain));
+    }
+
+    static float reverbNormalised(PluginProcessor& processor, float plain)
+    {
+        return processor.params.masterReverb->convertTo0to1(plain);
     }
 
     static juce::AudioProcessorParameter* findParameter(juce::AudioProcessor& processor, const juce::String& id)
@@ -211,65 +269,118 @@ class PluginProcessorConcurrency : public PluginProcessorTest
 {
 };
 
-TEST_F(PluginProcessorConcurrency, RestoreFromAHostThreadWaitsAndProgramChangesMeanwhileAreIgnored)
+TEST_F(PluginProcessorConcurrency, RestoreFromAHostThreadIsInPlaceWhenItReturns)
 {
-    storePresets({ "Alpha", "Beta" });
-    const auto state = stateWith("master_reverb", 0.8f);
+    // Stored presets whose layer names an instrument, so a state of them carries a session.
+    storeInstrumentPresets({ { "Alpha", 0.2f }, { "Beta", 0.4f } });
+    struct Case
+    {
+        const char* label;
+        int program;         // chosen before saving, -1 for none
+        int expectedProgram; // what the host reads back at once
+        const char* expectedName;
+        const char* expectedInstrument;
+    };
+    const Case cases[] = {
+        { "a stored preset, tweaked", 1, 1, "Beta", "beta.sf2" },
+        { "no stored preset: the first free slot", -1, 2, "Sem nome", "loose.sf2" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        const auto state = stateOf(
+            [&](PluginProcessor& source)
+            {
+                if (c.program >= 0)
+                    source.setCurrentProgram(c.program);
+                else
+                    source.session->applyPreset(instrumentPreset("Loose", 0.3f), juce::File());
+                setPlain(source.params.transpose, 5.0f);
+                findParameter(source, "master_reverb")->setValueNotifyingHost(0.05f);
+            });
+
+        PluginProcessor processor;
+        onHostThread([&] { processor.setStateInformation(state.getData(), static_cast<int>(state.getSize())); });
+        // Read at once on the host's side, the message thread not run in between.
+        EXPECT_EQ(processor.params.transpose->get(), 5);
+        EXPECT_EQ(static_cast<int>(processor.engine.transpose), 5);
+        EXPECT_NEAR(valueOf(processor, "master_reverb"), 0.05f, 1.0e-4f);
+        int program = -1;
+        onHostThread([&] { program = processor.getCurrentProgram(); });
+        EXPECT_EQ(program, c.expectedProgram);
+
+        // The host selects the program it remembers again: nothing reloads over the values.
+        onHostThread([&] { processor.setCurrentProgram(c.expectedProgram); });
+        EXPECT_EQ(processor.params.transpose->get(), 5);
+        EXPECT_NEAR(valueOf(processor, "master_reverb"), 0.05f, 1.0e-4f);
+        // A value the host sets afterwards is never overwritten by what the message thread does later.
+        onHostThread([&] { findParameter(processor, "master_chorus")->setValueNotifyingHost(0.7f); });
+        EXPECT_TRUE(processor.isRestoringState());
+        ASSERT_TRUE(test::pumpMessagesUntil([&] { return !processor.isRestoringState(); }));
+        test::pumpMessagesFor(30);
+        EXPECT_EQ(processor.params.transpose->get(), 5);
+        EXPECT_NEAR(valueOf(processor, "master_reverb"), 0.05f, 1.0e-4f);
+        EXPECT_NEAR(valueOf(processor, "master_chorus"), 0.7f, 1.0e-4f);
+        EXPECT_EQ(processor.session->currentPresetName, c.expectedName);
+        EXPECT_EQ(processor.getCurrentProgram(), c.expectedProgram);
+        EXPECT_TRUE(test::pumpMessagesUntil([&] { return layerPlays(processor, c.expectedInstrument); }));
+    }
+}
+
+TEST_F(PluginProcessorConcurrency, ProgramChangeFromAHostThreadIsInPlaceWhenItReturns)
+{
+    storeInstrumentPresets({ { "Alpha", 0.2f }, { "Beta", 0.4f } });
     PluginProcessor processor;
-    const auto before = valueOf(processor, "master_reverb");
+    // First-bar automation: a program, then at once a value of the host's own.
+    onHostThread(
+        [&]
+        {
+            processor.setCurrentProgram(1);
+            EXPECT_EQ(processor.getCurrentProgram(), 1);
+            EXPECT_NEAR(valueOf(processor, "master_reverb"), reverbNormalised(processor, 0.4f), 1.0e-4f);
+            findParameter(processor, "master_reverb")->setValueNotifyingHost(0.9f);
+        });
+    EXPECT_NEAR(valueOf(processor, "master_reverb"), 0.9f, 1.0e-4f);
 
-    onHostThread([&] { processor.setStateInformation(state.getData(), static_cast<int>(state.getSize())); });
-    EXPECT_TRUE(processor.isRestoringState());
-    EXPECT_FLOAT_EQ(valueOf(processor, "master_reverb"), before);
-
-    // Asked for the state now, the host gets what it handed over, not the session it replaces.
+    // Asked for the state before the message thread ran: the program's instruments, the host's value.
     juce::MemoryBlock pending;
     onHostThread([&] { processor.getStateInformation(pending); });
-    EXPECT_EQ(pending, state);
-
-    // Program changes while it waits are dropped, from any thread; the programs read as before.
-    onHostThread([&] { processor.setCurrentProgram(1); });
-    processor.setCurrentProgram(0);
-    EXPECT_EQ(processor.getCurrentProgram(), 2);
+    const auto tree = ProcessorState::read(pending.getData(), static_cast<int>(pending.getSize()));
+    Preset saved;
+    ASSERT_TRUE(ProcessorState::sessionToRestore(tree, saved));
+    EXPECT_EQ(saved.layers[0].file.fileName, "beta.sf2");
+    EXPECT_NEAR(static_cast<double>(tree.getChildWithName("params").getProperty("master_reverb")), 0.9, 1.0e-4);
+    EXPECT_EQ(ProcessorState::presetFileOf(tree), processor.presets->entries()[1].file);
 
     ASSERT_TRUE(test::pumpMessagesUntil([&] { return !processor.isRestoringState(); }));
     test::pumpMessagesFor(30);
-    EXPECT_NEAR(valueOf(processor, "master_reverb"), 0.8f, 1.0e-4f);
-    EXPECT_EQ(processor.session->currentPresetFile, juce::File());
-    EXPECT_EQ(processor.getCurrentProgram(), 2);
-
-    // Afterwards program changes work again.
-    onHostThread([&] { processor.setCurrentProgram(1); });
-    EXPECT_TRUE(test::pumpMessagesUntil([&] { return processor.getCurrentProgram() == 1; }));
+    EXPECT_NEAR(valueOf(processor, "master_reverb"), 0.9f, 1.0e-4f);
     EXPECT_EQ(processor.session->currentPresetName, "Beta");
+    EXPECT_EQ(processor.getCurrentProgram(), 1);
 }
 
-TEST_F(PluginProcessorConcurrency, OnlyTheNewestOfSeveralWaitingRestoresIsApplied)
+TEST_F(PluginProcessorConcurrency, OnlyTheNewestOfSeveralWaitingChangesIsCarriedOut)
 {
-    const auto first = stateWith("master_delay", 0.1f);
-    const auto second = stateWith("master_delay", 0.9f);
+    storeInstrumentPresets({ { "Alpha", 0.2f }, { "Beta", 0.4f } });
+    const auto first = stateOf([](PluginProcessor& source) { source.setCurrentProgram(0); });
+    const auto second = stateOf([](PluginProcessor& source) { source.setCurrentProgram(1); });
     PluginProcessor processor;
     onHostThread([&] { processor.setStateInformation(first.getData(), static_cast<int>(first.getSize())); });
     onHostThread([&] { processor.setStateInformation(second.getData(), static_cast<int>(second.getSize())); });
+    EXPECT_EQ(processor.getCurrentProgram(), 1);
+    EXPECT_NEAR(valueOf(processor, "master_reverb"), reverbNormalised(processor, 0.4f), 1.0e-4f);
 
-    juce::MemoryBlock pending;
-    processor.getStateInformation(pending);
-    EXPECT_EQ(pending, second);
-
-    // The first delivery clears nothing: a program change between the two would still be undone.
     ASSERT_TRUE(test::pumpMessagesUntil([&] { return !processor.isRestoringState(); }));
-    EXPECT_NEAR(valueOf(processor, "master_delay"), 0.9f, 1.0e-4f);
+    EXPECT_EQ(processor.session->currentPresetName, "Beta");
+    EXPECT_TRUE(test::pumpMessagesUntil([&] { return layerPlays(processor, "beta.sf2"); }));
 
-    // A restore made on the message thread supersedes whatever still waits.
-    const auto third = stateWith("master_delay", 0.4f);
-    onHostThread([&] { processor.setStateInformation(first.getData(), static_cast<int>(first.getSize())); });
-    processor.setStateInformation(third.getData(), static_cast<int>(third.getSize()));
-    EXPECT_NEAR(valueOf(processor, "master_delay"), 0.4f, 1.0e-4f);
-    juce::MemoryBlock current;
-    processor.getStateInformation(current);
-    EXPECT_NE(current, first);
+    // A change made on the message thread supersedes whatever still waits.
+    onHostThread([&] { processor.setStateInformation(second.getData(), static_cast<int>(second.getSize())); });
+    processor.setStateInformation(first.getData(), static_cast<int>(first.getSize()));
+    EXPECT_EQ(processor.session->currentPresetName, "Alpha");
     ASSERT_TRUE(test::pumpMessagesUntil([&] { return !processor.isRestoringState(); }));
-    EXPECT_NEAR(valueOf(processor, "master_delay"), 0.4f, 1.0e-4f);
+    EXPECT_EQ(processor.session->currentPresetName, "Alpha");
+    EXPECT_EQ(processor.getCurrentProgram(), 0);
 }
 
 TEST_F(PluginProcessorConcurrency, WorkPostedBeforeReleaseFindsNobody)

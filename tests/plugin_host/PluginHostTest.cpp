@@ -3,6 +3,11 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <iostream>
+#include <unistd.h>
 #include <thread>
 #include <vector>
 
@@ -218,26 +223,209 @@ TEST_F(PluginHost, StateRoundTripsEveryParameterIntoAFreshInstance)
 {
     auto first = rig.create();
     ASSERT_NE(first, nullptr);
-    const std::array<std::pair<const char*, float>, 5> changes { { { "Layer 1 Volume", 0.25f },
-                                                                   { "Layer 3 Pan", 0.8f },
-                                                                   { "Master Reverb", 0.1f },
-                                                                   { "Transpose", 19.0f / 24.0f },
-                                                                   { "Pads Volume", 0.5f } } };
-    for (const auto& [name, normalised] : changes)
-        setValue(*first, name, normalised);
+    struct Change
+    {
+        const char* name;
+        const char* id;
+        float normalised;
+    };
+    const std::array<Change, 5> changes { { { "Layer 1 Volume", "layer1_volume", 0.25f },
+                                            { "Layer 3 Pan", "layer3_pan", 0.8f },
+                                            { "Master Reverb", "master_reverb", 0.1f },
+                                            { "Transpose", "transpose", 19.0f / 24.0f },
+                                            { "Pads Volume", "pads_volume", 0.5f } } };
+    for (const auto& change : changes)
+        setValue(*first, change.name, change.normalised);
 
     juce::MemoryBlock state;
     first->getStateInformation(state);
     auto second = rig.create();
     ASSERT_NE(second, nullptr);
-    second->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
     const auto expected = paramsOf(*first);
     ASSERT_EQ(expected.size(), 233);
-    ASSERT_TRUE(HostRig::waitUntil([&] { return hasOwnState(*second) && paramsOf(*second) == expected; }));
+    second->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+    // Read back at once on the host's thread, no message handled in between: the plug-in's own
+    // values and the host's view of them.
     expectSameValues(expected, paramsOf(*second));
-    // The host's own view follows the restored values too, once the plug-in has told it.
-    const auto reverb = static_cast<float>(static_cast<double>(expected["master_reverb"]));
-    EXPECT_TRUE(HostRig::waitUntil([&] { return std::abs(value(*second, "Master Reverb") - reverb) < 1.0e-6f; }));
+    for (const auto& change : changes)
+        EXPECT_NEAR(value(*second, change.name), static_cast<double>(expected[change.id]), 1.0e-6) << change.name;
+}
+
+TEST_F(PluginHost, ProgramChangeThenAParameterChangeEndWithTheHostsValue)
+{
+    storeThreePresets();
+    auto instance = rig.create();
+    ASSERT_NE(instance, nullptr);
+    instance->prepareToPlay(48000.0, blockSize);
+    setValue(*instance, "Master Reverb", 0.9f);
+    setValue(*instance, "Master Delay", 0.9f);
+    setValue(*instance, "Layer 1 Volume", 0.1f);
+
+    // First-bar automation: the program, then at once a value of the host's own.
+    instance->setCurrentProgram(1);
+    EXPECT_EQ(instance->getCurrentProgram(), 1);
+    const auto preset = paramsOf(*instance);
+    EXPECT_NE(static_cast<double>(preset["master_reverb"]), 0.9) << "the preset's own values are in place";
+    EXPECT_NE(static_cast<double>(preset["layer1_volume"]), 0.1);
+    // The host learns the program's values from the plug-in's own thread, in parameter order
+    // (the master delay after the reverb). This host relays what it learns that way on its next
+    // timer tick, over anything it has set since; asking for the state relays it at once, so the
+    // host's own change comes after that.
+    const auto presetDelay = static_cast<float>(static_cast<double>(preset["master_delay"]));
+    ASSERT_TRUE(HostRig::waitUntil([&] { return std::abs(value(*instance, "Master Delay") - presetDelay) < 1.0e-6f; }));
+    paramsOf(*instance);
+    setValue(*instance, "Master Reverb", 0.25f);
+    EXPECT_NEAR(static_cast<double>(paramsOf(*instance)["master_reverb"]), 0.25, 1.0e-6);
+
+    // Once the program's instrument plays, the host's value is still the one that holds.
+    ASSERT_TRUE(HostRig::waitForSound(*instance, blockSize));
+    EXPECT_NEAR(static_cast<double>(paramsOf(*instance)["master_reverb"]), 0.25, 1.0e-6);
+    EXPECT_NEAR(value(*instance, "Master Reverb"), 0.25f, 1.0e-6f);
+    EXPECT_EQ(instance->getCurrentProgram(), 1);
+}
+
+TEST_F(PluginHost, ReopenedSessionKeepsItsProgramAndTweaks)
+{
+    storeThreePresets();
+    auto first = rig.create();
+    ASSERT_NE(first, nullptr);
+    first->prepareToPlay(48000.0, blockSize);
+    first->setCurrentProgram(2);
+    ASSERT_TRUE(HostRig::waitForSound(*first, blockSize));
+    setValue(*first, "Transpose", 17.0f / 24.0f);
+    setValue(*first, "Master Reverb", 0.05f);
+    const auto tweaked = paramsOf(*first);
+    juce::MemoryBlock state;
+    first->getStateInformation(state);
+
+    // A host reopening the project restores the state, then selects the program it remembers.
+    auto second = rig.create();
+    ASSERT_NE(second, nullptr);
+    second->prepareToPlay(48000.0, blockSize);
+    second->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+    EXPECT_EQ(second->getCurrentProgram(), 2);
+    second->setCurrentProgram(2);
+    expectSameValues(tweaked, paramsOf(*second));
+    ASSERT_TRUE(HostRig::waitForSound(*second, blockSize));
+    expectSameValues(tweaked, paramsOf(*second));
+    EXPECT_EQ(second->getCurrentProgram(), 2);
+}
+
+// The process's standard error while it lives, read back when it ends (each test runs in a
+// process of its own, so nothing else writes there meanwhile).
+class StandardErrorCapture
+{
+public:
+    StandardErrorCapture() : file(juce::File::createTempFile(".stderr"))
+    {
+        std::fflush(stderr);
+        saved = ::dup(STDERR_FILENO);
+        const int fd = ::open(file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(fd, STDERR_FILENO);
+        ::close(fd);
+    }
+
+    ~StandardErrorCapture()
+    {
+        restore();
+        file.deleteFile();
+    }
+
+    juce::String finish()
+    {
+        restore();
+        return file.loadFileAsString();
+    }
+
+private:
+    void restore()
+    {
+        if (saved < 0)
+            return;
+        std::fflush(stderr);
+        std::cerr.flush();
+        ::dup2(saved, STDERR_FILENO);
+        ::close(saved);
+        saved = -1;
+    }
+
+    juce::File file;
+    int saved = -1;
+};
+
+TEST_F(PluginHost, ReleasePluginWritesNothingToTheHostsStandardError)
+{
+#ifndef NDEBUG
+    GTEST_SKIP() << "a debug plug-in keeps its log lines on standard error";
+#endif
+    storeThreePresets();
+    StandardErrorCapture capture;
+    {
+        auto instance = rig.create();
+        ASSERT_NE(instance, nullptr);
+        instance->prepareToPlay(48000.0, blockSize);
+        instance->setCurrentProgram(0);
+        // The load writes its phase and result lines as it hands the instrument over.
+        ASSERT_TRUE(HostRig::waitForSound(*instance, blockSize));
+    }
+    const auto written = capture.finish();
+    EXPECT_FALSE(written.contains("MVS ")) << written;
+}
+
+TEST_F(PluginHost, ForgedPrivateDataTrailersChangeNothing)
+{
+    auto instance = rig.create();
+    ASSERT_NE(instance, nullptr);
+    setValue(*instance, "Master Volume", 0.2f);
+    const auto before = paramsOf(*instance);
+    juce::MemoryBlock good;
+    instance->getStateInformation(good);
+    const auto component = HostRig::componentState(good);
+    const juce::String marker("JUCEPrivateData");
+    const auto markerSize = static_cast<size_t>(marker.length());
+    ASSERT_GT(component.getSize(), markerSize + 8);
+    ASSERT_EQ(juce::String::fromUTF8(static_cast<const char*>(component.getData()) + component.getSize() - markerSize,
+                                     static_cast<int>(markerSize)),
+              marker);
+
+    // The 8 bytes before the marker are the trailer's size, little-endian.
+    const auto withSize = [&](juce::uint64 size)
+    {
+        auto forged = component;
+        auto* at = static_cast<char*>(forged.getData()) + forged.getSize() - markerSize - sizeof(size);
+        const auto little = juce::ByteOrder::swapIfBigEndian(size);
+        std::memcpy(at, &little, sizeof(little));
+        return forged;
+    };
+    std::vector<std::pair<juce::String, juce::MemoryBlock>> cases {
+        { "1 GiB", withSize(juce::uint64 { 1 } << 30) },
+        { "4 GiB + 8", withSize((juce::uint64 { 1 } << 32) + 8) },
+        { "2^63 - 1", withSize(~juce::uint64 { 0 } >> 1) },
+        { "all ones", withSize(~juce::uint64 { 0 }) },
+        { "one byte more than there is", withSize(component.getSize() - markerSize - 16 + 1) },
+    };
+    // Random payloads behind the marker, each with a random size word.
+    juce::Random generator(20261227);
+    for (int i = 0; i < 6; ++i)
+    {
+        juce::MemoryBlock forged(static_cast<size_t>(generator.nextInt({ 0, 200 })) + 8);
+        generator.fillBitsRandomly(forged.getData(), forged.getSize());
+        forged.append(marker.toRawUTF8(), markerSize);
+        cases.emplace_back("random trailer " + juce::String(i), forged);
+    }
+
+    for (const auto& [label, bytes] : cases)
+    {
+        SCOPED_TRACE(label.toStdString());
+        const auto hostState = HostRig::hostStateFor(bytes);
+        instance->setStateInformation(hostState.getData(), static_cast<int>(hostState.getSize()));
+        expectSameValues(before, paramsOf(*instance));
+    }
+
+    // Still whole: a good state is taken afterwards.
+    setValue(*instance, "Master Volume", 0.9f);
+    instance->setStateInformation(good.getData(), static_cast<int>(good.getSize()));
+    expectSameValues(before, paramsOf(*instance));
 }
 
 TEST_F(PluginHost, StateAskedRightAfterADeferredRestoreIsTheRestoredOne)
@@ -435,7 +623,7 @@ class PluginHostConcurrency : public PluginHost
 {
 };
 
-TEST_F(PluginHostConcurrency, RestoreFromAnotherThreadIsAppliedLater)
+TEST_F(PluginHostConcurrency, RestoreFromAnotherThreadIsInPlaceWhenItReturns)
 {
     storeThreePresets();
     auto source = rig.create();
@@ -443,21 +631,24 @@ TEST_F(PluginHostConcurrency, RestoreFromAnotherThreadIsAppliedLater)
     setValue(*source, "Master Delay Tail", 0.9f);
     juce::MemoryBlock state;
     source->getStateInformation(state);
+    const auto expected = paramsOf(*source);
 
     auto instance = rig.create();
     ASSERT_NE(instance, nullptr);
     std::atomic<bool> done { false };
+    juce::NamedValueSet readBack;
     // The host's setter locks the host's message thread, so this thread runs its loop meanwhile.
     std::thread worker(
         [&]
         {
             instance->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+            readBack = paramsOf(*instance);
             done = true;
         });
     ASSERT_TRUE(HostRig::waitUntil([&] { return done.load(); }));
     worker.join();
-    const auto expected = paramsOf(*source);
-    EXPECT_TRUE(HostRig::waitUntil([&] { return hasOwnState(*instance) && paramsOf(*instance) == expected; }));
+    expectSameValues(expected, readBack);
+    expectSameValues(expected, paramsOf(*instance));
 }
 
 TEST_F(PluginHostConcurrency, EightInstancesRenderAtOnce)

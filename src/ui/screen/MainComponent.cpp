@@ -102,8 +102,7 @@ MainComponent::MainComponent(SessionController& sessionController, AudioDeviceHo
     }
 
     // Pop-up menus and message boxes have no parent to inherit the look from.
-    setLookAndFeel(&lookAndFeel);
-    juce::LookAndFeel::setDefaultLookAndFeel(&lookAndFeel);
+    setLookAndFeel(&lookAndFeel.get());
 
     addAndMakeVisible(header);
 
@@ -300,8 +299,6 @@ MainComponent::~MainComponent()
             deviceHost->midiManager->removeChangeListener(this);
     }
     controller.removeChangeListener(this);
-    if (&juce::LookAndFeel::getDefaultLookAndFeel() == &lookAndFeel)
-        juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
     setLookAndFeel(nullptr);
 }
 

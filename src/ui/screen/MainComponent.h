@@ -5,7 +5,7 @@
 #include "ui/controls/IconButton.h"
 #include "ui/controls/KeyboardComponent.h"
 #include "ui/controls/MidiLearnHost.h"
-#include "ui/controls/MvsLookAndFeel.h"
+#include "ui/controls/ProcessLookAndFeel.h"
 #include "ui/controls/WheelComponent.h"
 #include "ui/screen/ActionBarComponent.h"
 #include "ui/screen/BrowserComponent.h"
@@ -176,7 +176,8 @@ private:
 
     // While the save form serves as a plain name prompt: what its OK does.
     std::function<void(const juce::String&, const juce::String&)> pendingNameHandler;
-    MvsLookAndFeel lookAndFeel;
+    // Shared with every other main screen of the process; also the framework's default.
+    ProcessLookAndFeel lookAndFeel;
     int layoutMode = MainScreenLayout::wide;
     int lastLayerCount = 5;
 
