@@ -14,7 +14,7 @@ build_packages=(
 test_packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev
-  xvfb xauth xdotool x11-utils jackd2 lame strace
+  xvfb xauth xdotool x11-utils jackd2 lame strace python3 patch
   timgm6mb-soundfont fluid-soundfont-gs fluidr3mono-gm-soundfont
   ardour
 )
