@@ -215,8 +215,10 @@ void AudioDeviceHost::retryStoredDevice()
     auto state = stateText.isNotEmpty() ? juce::XmlDocument::parse(stateText) : nullptr;
     if (state != nullptr && !state->hasTagName("DEVICESETUP"))
         state.reset();
-    if (getStatus().isPlaying && (!standIn.has_value() || openedTheStoredDevice(state.get())))
-        return; // the user's device, or one the user chose since, plays
+    // Whatever plays stays: a stand-in for a stored device that is missing too (trying the
+    // stored one would interrupt it, and again at every poll while that one fails to open).
+    if (getStatus().isPlaying)
+        return;
 
     // Without a stored choice (the defaults opened at the first start) the device that played
     // last comes back.
@@ -238,7 +240,7 @@ void AudioDeviceHost::retryStoredDevice()
     type->scanForDevices();
     if ((wanted.outputDeviceName.isNotEmpty() && !type->getDeviceNames(false).contains(wanted.outputDeviceName))
         || (wanted.inputDeviceName.isNotEmpty() && !type->getDeviceNames(true).contains(wanted.inputDeviceName)))
-        return; // not back yet: the device that plays meanwhile keeps playing
+        return; // not back yet
 
     if (deviceManager.getCurrentAudioDeviceType() != typeName)
         deviceManager.setCurrentAudioDeviceType(typeName, true);

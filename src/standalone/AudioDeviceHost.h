@@ -18,9 +18,10 @@ class PlayerProcessor;
 // The standalone program's audio output: the framework's device manager, opened from the setup
 // saved under "audioDeviceState" or on the default device (no inputs, two outputs), and a
 // processor player that runs the PlayerProcessor from the device's audio callback. Owns the
-// MIDI device manager. Saves the setup at every device change the manager reports. While the
-// stored device is not playing, a poll tries it again every few seconds and opens it with the
-// stored setup as soon as it is back (a JACK server started again, an interface plugged in).
+// MIDI device manager. Saves the setup at every device change the manager reports. While no
+// device plays, a poll tries the stored device (or, without a stored choice, the one that
+// played last) every few seconds and opens it with that setup as soon as it is back (a JACK
+// server started again, an interface plugged in).
 // Each loss of sound and each return is one "MVS audio: " log line.
 //
 // Threads: everything here runs on the message thread; the device's own thread calls the
@@ -86,7 +87,7 @@ public:
 private:
     void changeListenerCallback(juce::ChangeBroadcaster* source) override;
     void timerCallback() override;
-    // Opens the stored device again when it is not playing and its type lists it.
+    // Opens the stored device again when nothing plays and its type lists it.
     void retryStoredDevice();
     // Writes the loss or return line when sound started or stopped since the last call.
     void noteRunningState(juce::String reason);
