@@ -250,7 +250,7 @@ TEST_F(AudioDeviceHostOnJack, AServerThatStopsOrIsKilledClosesTheDeviceWhichOpen
         restarted = std::make_unique<mvs::test::JackDummyServer>(jack.name(), 48000, 256);
         ASSERT_TRUE(restarted->isRunning()) << restarted->log();
         ASSERT_TRUE(mvs::test::pumpMessagesUntil([&] { return host.getStatus().isPlaying; },
-                                                 4 * AudioDeviceHost::retryIntervalMs + 10000));
+                                                 18000));
         EXPECT_EQ(host.getStatus().deviceName, "system");
         const auto lines = log.linesStartingWith("MVS audio: ");
         ASSERT_EQ(lines.size(), 2) << audioLines();
