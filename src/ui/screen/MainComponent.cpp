@@ -411,8 +411,9 @@ void MainComponent::timerCallback()
     if (deviceHost != nullptr)
     {
         const auto status = deviceHost->getStatus();
-        const bool lit = (status.isPlaying && status.isUsb) || !status.enabledMidiInputs.isEmpty();
+        const bool lit = (status.isPlaying && status.isUsb) || !status.enabledMidiInputs.isEmpty() || !status.isPlaying;
         actionBar.getDevicesButton().setToggleState(lit, juce::dontSendNotification);
+        actionBar.setAudioStopped(!status.isPlaying);
         if (status.isPlaying == outputShowsStopped)
             refreshOutputChoices();
     }
