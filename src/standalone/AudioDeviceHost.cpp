@@ -268,16 +268,29 @@ juce::String AudioDeviceHost::outputNamedBy(const juce::XmlElement& state)
 void AudioDeviceHost::saveDeviceState()
 {
     const auto state = deviceManager.createStateXml();
-    // The framework records the outputs JACK reported connected when the device opened; on a
-    // loaded server that can be none or some of them yet. The outputs the open device reports
-    // now are stored instead, and a record without any waits for the next change.
-    if (auto* device = deviceManager.getCurrentAudioDevice();
-        device != nullptr && device->isOpen() && state != nullptr && state->hasAttribute("audioDeviceOutChans"))
+    // The framework records the outputs the device reported active right after it opened. JACK
+    // reports a connection only from a later cycle on, so on a loaded server that can be none
+    // or some of the chosen outputs, and the next start would open with those. A JACK device's
+    // chosen outputs are stored instead; another device's record with none waits for the
+    // device to report its outputs (the next change).
+    // Without an open device (it was lost, or closed) the outputs stored while it was open stay.
+    if (state != nullptr && state->hasAttribute("audioDeviceOutChans"))
     {
-        const auto active = device->getActiveOutputChannels();
-        if (active.isZero())
-            return;
-        state->setAttribute("audioDeviceOutChans", active.toString(2));
+        auto* device = deviceManager.getCurrentAudioDevice();
+        if (device != nullptr && device->isOpen())
+        {
+            const auto outputs = JackDeviceType::openedOutputs(device).value_or(device->getActiveOutputChannels());
+            if (outputs.isZero())
+                return;
+            state->setAttribute("audioDeviceOutChans", outputs.toString(2));
+        }
+        else if (const auto stored = juce::XmlDocument::parse(settings.getValue(deviceStateKey, juce::String()).toString());
+                 stored != nullptr && stored->hasAttribute("audioDeviceOutChans")
+                 && stored->getStringAttribute("deviceType") == state->getStringAttribute("deviceType")
+                 && outputNamedBy(*stored) == outputNamedBy(*state))
+        {
+            state->setAttribute("audioDeviceOutChans", stored->getStringAttribute("audioDeviceOutChans"));
+        }
     }
     if (standIn.has_value())
     {

@@ -38,8 +38,11 @@ public:
     {
         if (lost.load())
             return "JACK server gone";
+        requestedOutputs = outputChannels;
         return inner->open(inputChannels, outputChannels, sampleRate, bufferSizeSamples);
     }
+
+    const juce::BigInteger& getRequestedOutputs() const { return requestedOutputs; }
 
     void close() override { inner->close(); }
     bool isOpen() override { return !lost.load() && inner->isOpen(); }
@@ -122,6 +125,7 @@ private:
     std::unique_ptr<juce::AudioIODevice> inner;
     std::atomic<juce::AudioIODeviceCallback*> target { nullptr };
     std::atomic<bool> lost { false };
+    juce::BigInteger requestedOutputs;
 };
 
 JackDeviceType::JackDeviceType(std::unique_ptr<juce::AudioIODeviceType> frameworkType)
@@ -144,6 +148,13 @@ bool JackDeviceType::wasLost(juce::AudioIODevice* device)
 {
     auto* jackDevice = dynamic_cast<Device*>(device);
     return jackDevice != nullptr && jackDevice->isLost();
+}
+
+std::optional<juce::BigInteger> JackDeviceType::openedOutputs(juce::AudioIODevice* device)
+{
+    if (auto* jackDevice = dynamic_cast<Device*>(device))
+        return jackDevice->getRequestedOutputs();
+    return std::nullopt;
 }
 
 void JackDeviceType::scanForDevices()

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace mvs
@@ -49,6 +50,12 @@ public:
 
     // True for a device of this type whose server went away.
     static bool wasLost(juce::AudioIODevice* device);
+
+    // The outputs a device of this type was last opened with; empty for other devices. JACK
+    // shows a new connection only from a later cycle on (on a loaded server the framework may
+    // count none, or not all, for a while), so this is what was asked for, not what JACK
+    // reports connected.
+    static std::optional<juce::BigInteger> openedOutputs(juce::AudioIODevice* device);
 
     // True while libjack did not answer the last question within answerTimeoutMs.
     bool isUnresponsive() const { return unresponsive; }
