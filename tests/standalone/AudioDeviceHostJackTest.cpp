@@ -143,8 +143,8 @@ TEST_F(AudioDeviceHostOnJack, ASavedStateReopensItsDeviceAndAChosenSetupIsSavedA
     EXPECT_EQ(parsed->getStringAttribute("deviceType"), "JACK");
     EXPECT_EQ(parsed->getStringAttribute("audioOutputDeviceName"), "system");
     EXPECT_EQ(parsed->getDoubleAttribute("audioDeviceRate"), 48000.0);
-    EXPECT_TRUE(parsed->hasAttribute("audioDeviceOutChans")) << "the chosen outputs";
-    EXPECT_EQ(host.getStatus().activeOutputs, 2);
+    EXPECT_EQ(parsed->getStringAttribute("audioDeviceOutChans"), "11") << "the chosen outputs";
+    EXPECT_TRUE(host.getStatus().isPlaying);
 }
 
 TEST_F(AudioDeviceHostOnJack, AStateNamingAVanishedDeviceOpensTheDefaultAndKeepsTheChoice)
