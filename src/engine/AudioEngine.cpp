@@ -219,9 +219,14 @@ void AudioEngine::reset() noexcept
 {
     prepared = false;
     for (auto& layer : layers)
+    {
         layer->killAllVoices();
+        layer->meter.clear();
+    }
     auditionLayer->killAllVoices();
+    auditionLayer->meter.clear();
     masterBus.reset();
+    masterBus.meter.clear();
 }
 
 bool AudioEngine::anyLayerSoloed(const std::array<LayerSettings, numLayers>& settings) noexcept

@@ -47,10 +47,25 @@ void PadPlayer::setPad(std::shared_ptr<const PadFile> pad, int key)
 void PadPlayer::prepare(double outputSampleRate)
 {
     sampleRate = outputSampleRate > 0.0 ? outputSampleRate : 44100.0;
+    // The pad of the current key goes on where it was, faded in again: an audio restart (a
+    // device reopened or switched) must not silence a pad the screen still shows playing.
+    // Recordings that were fading out are dropped.
+    const float step = (float) (1.0 / std::max(fadeSeconds * sampleRate, 1.0));
+    bool kept = false;
     for (auto& slot : slots)
-        slot = Slot {};
+    {
+        if (slot.pad != nullptr && slot.targetGain > 0.0f && !kept)
+        {
+            slot = Slot { std::move(slot.pad), slot.position, 0.0f, step, slot.targetGain };
+            kept = true;
+        }
+        else
+        {
+            slot = Slot {};
+        }
+    }
     currentGain = gainForVolume(volume.load(std::memory_order_relaxed));
-    playing.store(false, std::memory_order_relaxed);
+    playing.store(kept, std::memory_order_relaxed);
 }
 
 void PadPlayer::collectPending() noexcept

@@ -47,7 +47,8 @@ public:
     void setPad(std::shared_ptr<const PadFile> pad, int key);
     std::shared_ptr<const PadFile> getCurrent() const { return current; }
 
-    // Audio stopped: empties the slots and starts the next volume from the current value.
+    // Audio stopped: keeps the recording of the current key (faded in again from where it
+    // was), drops the ones fading out and starts the next volume from the current value.
     void prepare(double outputSampleRate);
 
     // Audio thread: adopts a pending hand-over, then adds the sounding recordings to the

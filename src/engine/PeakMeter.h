@@ -16,6 +16,12 @@ public:
     void process(const juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
     // Lets the levels fall over numSamples without a buffer (a layer that is not rendered).
     void decayOnly(int numSamples) noexcept;
+    // Audio stopped: nothing sounds, so nothing shows (no block will come to let it fall).
+    void clear() noexcept
+    {
+        for (auto& level : levels)
+            level.store(0.0f, std::memory_order_relaxed);
+    }
 
     float getLevel(int channel) const noexcept { return levels[channel].load(std::memory_order_relaxed); }
     // The two levels, left then right, for displays that poll them (read relaxed).

@@ -2,6 +2,7 @@
 
 #include "files/AppSettings.h"
 #include "session/PlayerProcessor.h"
+#include "standalone/JackDeviceType.h"
 
 #include <charconv>
 
@@ -17,6 +18,30 @@ juce::String generalNumber(double value)
     const auto result = std::to_chars(text, text + sizeof(text) - 1, value, std::chars_format::general, 6);
     return juce::String(text, static_cast<size_t>(result.ptr - text));
 }
+
+// The setup a stored state names, read the way the framework reads it at start-up.
+juce::AudioDeviceManager::AudioDeviceSetup setupFromState(const juce::XmlElement& state,
+                                                          juce::AudioDeviceManager::AudioDeviceSetup setup)
+{
+    if (state.getStringAttribute("audioDeviceName").isNotEmpty())
+    {
+        setup.inputDeviceName = setup.outputDeviceName = state.getStringAttribute("audioDeviceName");
+    }
+    else
+    {
+        setup.inputDeviceName = state.getStringAttribute("audioInputDeviceName");
+        setup.outputDeviceName = state.getStringAttribute("audioOutputDeviceName");
+    }
+    setup.bufferSize = state.getIntAttribute("audioDeviceBufferSize", setup.bufferSize);
+    setup.sampleRate = state.getDoubleAttribute("audioDeviceRate", setup.sampleRate);
+    setup.inputChannels.parseString(state.getStringAttribute("audioDeviceInChans", "11"), 2);
+    setup.outputChannels.parseString(state.getStringAttribute("audioDeviceOutChans", "11"), 2);
+    setup.useDefaultInputChannels = !state.hasAttribute("audioDeviceInChans");
+    setup.useDefaultOutputChannels = !state.hasAttribute("audioDeviceOutChans");
+    return setup;
+}
+
+constexpr const char* serverGoneText = "servidor JACK parou";
 } // namespace
 
 AudioDeviceHost::AudioDeviceHost(PlayerProcessor& playerProcessor, AppSettings& appSettings)
@@ -26,6 +51,8 @@ AudioDeviceHost::AudioDeviceHost(PlayerProcessor& playerProcessor, AppSettings& 
 
 AudioDeviceHost::~AudioDeviceHost()
 {
+    stopTimer();
+    deviceManager.onAudioServerLost = nullptr;
     if (listening)
         deviceManager.removeChangeListener(this);
     midiManager.reset();
@@ -50,7 +77,17 @@ juce::String AudioDeviceHost::open()
                             savedState != nullptr ? savedState->getStringAttribute("deviceType") : juce::String(),
                             savedState != nullptr ? outputNamedBy(*savedState) : juce::String() };
 
+    if (auto* jack = deviceManager.getJackType(); jack != nullptr && jack->isUnresponsive()
+                                                   && deviceManager.getCurrentAudioDevice() == nullptr)
+        error = "JACK sem resposta em " + juce::String(JackDeviceType::answerTimeoutMs / 1000) + " s";
+
     juce::Logger::writeToLog(describeOpenResult(getStatus(), error));
+    if (const auto status = getStatus(); status.isPlaying)
+    {
+        runningDevice = status.deviceName;
+        lastPlayed = { deviceManager.getCurrentAudioDeviceType(), deviceManager.getAudioDeviceSetup() };
+    }
+    deviceManager.onAudioServerLost = [this] { serverLost(); };
 
     player.setProcessor(&processor);
     deviceManager.addAudioCallback(&player);
@@ -59,6 +96,7 @@ juce::String AudioDeviceHost::open()
     listening = true;
 
     midiManager = std::make_unique<MidiManager>(deviceManager, player, processor, settings, midiDeviceAccess);
+    startTimer(retryIntervalMs);
     return error;
 }
 
@@ -132,6 +170,84 @@ void AudioDeviceHost::changeListenerCallback(juce::ChangeBroadcaster*)
     if (midiManager != nullptr)
         midiManager->refreshDevices();
     saveDeviceState();
+    noteRunningState({});
+    if (onDeviceChanged)
+        onDeviceChanged();
+}
+
+void AudioDeviceHost::timerCallback()
+{
+    noteRunningState({});
+    retryStoredDevice();
+}
+
+void AudioDeviceHost::serverLost()
+{
+    noteRunningState(serverGoneText);
+    if (onDeviceChanged)
+        onDeviceChanged();
+}
+
+void AudioDeviceHost::noteRunningState(juce::String reason)
+{
+    const auto status = getStatus();
+    if (status.isPlaying)
+    {
+        if (runningDevice.isEmpty())
+            juce::Logger::writeToLog(describeOpenResult(status, {}));
+        runningDevice = status.deviceName;
+        lastPlayed = { deviceManager.getCurrentAudioDeviceType(), deviceManager.getAudioDeviceSetup() };
+        return;
+    }
+    if (runningDevice.isEmpty())
+        return;
+    if (reason.isEmpty() && JackDeviceType::wasLost(deviceManager.getCurrentAudioDevice()))
+        reason = serverGoneText;
+    Status lost;
+    lost.deviceName = std::exchange(runningDevice, juce::String());
+    lost.isUsb = isUsbDeviceName(lost.deviceName);
+    juce::Logger::writeToLog(describeOpenResult(lost, reason));
+}
+
+void AudioDeviceHost::retryStoredDevice()
+{
+    const auto stateText = settings.getValue(deviceStateKey, juce::String()).toString();
+    auto state = stateText.isNotEmpty() ? juce::XmlDocument::parse(stateText) : nullptr;
+    if (state != nullptr && !state->hasTagName("DEVICESETUP"))
+        state.reset();
+    // Whatever plays stays: a stand-in for a stored device that is missing too (trying the
+    // stored one would interrupt it, and again at every poll while that one fails to open).
+    if (getStatus().isPlaying)
+        return;
+
+    // Without a stored choice (the defaults opened at the first start) the device that played
+    // last comes back.
+    juce::String typeName = lastPlayed.typeName;
+    auto wanted = lastPlayed.setup;
+    if (state != nullptr)
+    {
+        typeName = state->getStringAttribute("deviceType");
+        wanted = setupFromState(*state, deviceManager.getAudioDeviceSetup());
+    }
+    if (typeName.isEmpty() || (wanted.outputDeviceName.isEmpty() && wanted.inputDeviceName.isEmpty()))
+        return; // the user chose no device
+    juce::AudioIODeviceType* type = nullptr;
+    for (auto* candidate : deviceManager.getAvailableDeviceTypes())
+        if (candidate->getTypeName() == typeName)
+            type = candidate;
+    if (type == nullptr)
+        return;
+    type->scanForDevices();
+    if ((wanted.outputDeviceName.isNotEmpty() && !type->getDeviceNames(false).contains(wanted.outputDeviceName))
+        || (wanted.inputDeviceName.isNotEmpty() && !type->getDeviceNames(true).contains(wanted.inputDeviceName)))
+        return; // not back yet
+
+    if (deviceManager.getCurrentAudioDeviceType() != typeName)
+        deviceManager.setCurrentAudioDeviceType(typeName, true);
+    deviceManager.setAudioDeviceSetup(wanted, state != nullptr);
+    if (openedTheStoredDevice(state.get()))
+        standIn.reset();
+    noteRunningState({});
     if (onDeviceChanged)
         onDeviceChanged();
 }
@@ -152,6 +268,30 @@ juce::String AudioDeviceHost::outputNamedBy(const juce::XmlElement& state)
 void AudioDeviceHost::saveDeviceState()
 {
     const auto state = deviceManager.createStateXml();
+    // The framework records the outputs the device reported active right after it opened. JACK
+    // reports a connection only from a later cycle on, so on a loaded server that can be none
+    // or some of the chosen outputs, and the next start would open with those. A JACK device's
+    // chosen outputs are stored instead; another device's record with none waits for the
+    // device to report its outputs (the next change).
+    // Without an open device (it was lost, or closed) the outputs stored while it was open stay.
+    if (state != nullptr && state->hasAttribute("audioDeviceOutChans"))
+    {
+        auto* device = deviceManager.getCurrentAudioDevice();
+        if (device != nullptr && device->isOpen())
+        {
+            const auto outputs = JackDeviceType::openedOutputs(device).value_or(device->getActiveOutputChannels());
+            if (outputs.isZero())
+                return;
+            state->setAttribute("audioDeviceOutChans", outputs.toString(2));
+        }
+        else if (const auto stored = juce::XmlDocument::parse(settings.getValue(deviceStateKey, juce::String()).toString());
+                 stored != nullptr && stored->hasAttribute("audioDeviceOutChans")
+                 && stored->getStringAttribute("deviceType") == state->getStringAttribute("deviceType")
+                 && outputNamedBy(*stored) == outputNamedBy(*state))
+        {
+            state->setAttribute("audioDeviceOutChans", stored->getStringAttribute("audioDeviceOutChans"));
+        }
+    }
     if (standIn.has_value())
     {
         if (deviceManager.getAudioDeviceSetup() == standIn->setup && deviceManager.getCurrentAudioDeviceType() == standIn->typeName)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "standalone/HostDeviceManager.h"
 #include "standalone/MidiManager.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -17,11 +18,15 @@ class PlayerProcessor;
 // The standalone program's audio output: the framework's device manager, opened from the setup
 // saved under "audioDeviceState" or on the default device (no inputs, two outputs), and a
 // processor player that runs the PlayerProcessor from the device's audio callback. Owns the
-// MIDI device manager. Saves the setup at every device change the manager reports.
+// MIDI device manager. Saves the setup at every device change the manager reports. While no
+// device plays, a poll tries the stored device (or, without a stored choice, the one that
+// played last) every few seconds and opens it with that setup as soon as it is back (a JACK
+// server started again, an interface plugged in).
+// Each loss of sound and each return is one "MVS audio: " log line.
 //
 // Threads: everything here runs on the message thread; the device's own thread calls the
 // player, and the player calls the processor there.
-class AudioDeviceHost : private juce::ChangeListener
+class AudioDeviceHost : private juce::ChangeListener, private juce::Timer
 {
 public:
     // A snapshot for the screens; every figure comes from the device manager.
@@ -39,6 +44,7 @@ public:
     };
 
     static constexpr const char* deviceStateKey = "audioDeviceState";
+    static constexpr int retryIntervalMs = 2000;
 
     AudioDeviceHost(PlayerProcessor& processor, AppSettings& settings);
     ~AudioDeviceHost() override;
@@ -71,7 +77,7 @@ private:
     AppSettings& settings;
 
 public:
-    juce::AudioDeviceManager deviceManager;
+    HostDeviceManager deviceManager;
     juce::AudioProcessorPlayer player;
     std::unique_ptr<MidiManager> midiManager; // null until open()
 
@@ -80,6 +86,12 @@ public:
 
 private:
     void changeListenerCallback(juce::ChangeBroadcaster* source) override;
+    void timerCallback() override;
+    // Opens the stored device again when nothing plays and its type lists it.
+    void retryStoredDevice();
+    // Writes the loss or return line when sound started or stopped since the last call.
+    void noteRunningState(juce::String reason);
+    void serverLost();
     void saveDeviceState();
     bool openedTheStoredDevice(const juce::XmlElement* state) const;
     static juce::String outputNamedBy(const juce::XmlElement& state);
@@ -98,6 +110,13 @@ private:
 
     bool listening = false;
     bool playerAdded = false;
+    juce::String runningDevice; // the device that plays; empty while none does
+    struct Played
+    {
+        juce::String typeName;
+        juce::AudioDeviceManager::AudioDeviceSetup setup;
+    };
+    Played lastPlayed; // the device that played last, and how
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(AudioDeviceHost)
 };

@@ -13,6 +13,7 @@
 #include "storage/LibraryManager.h"
 #include "storage/PresetManager.h"
 #include "support/MessagePump.h"
+#include "support/NoJackServer.h"
 #include "support/SessionFixture.h"
 #include "support/TestPaths.h"
 #include "ui/screen/LibraryPanel.h"
@@ -67,6 +68,7 @@ struct PlayerApplicationRun : ::testing::Test
         return test::pumpMessagesUntil([&] { return app->getSession()->layerSlots[0].state == state; });
     }
 
+    test::NoJackServer noJack; // no sound card here, and no JACK whatever this machine runs
     test::TempFolder files;
     std::unique_ptr<TestApplication> app;
 };

@@ -340,6 +340,27 @@ TEST(AudioEngine, ResetStopsEveryVoiceAtOnce)
     EXPECT_EQ(rig.out.getMagnitude(0, 0, 256), 0.0f);
 }
 
+// The audio stopped (a device closed or lost): no block comes to let the meters fall, so
+// they show silence at once instead of freezing at their last level.
+TEST(AudioEngine, ResetClearsEveryMeter)
+{
+    EngineRig rig;
+    rig.engine.setLayerInstrument(0, rig.instrument);
+    rig.engine.setAuditionInstrument(test::makeDcInstrument());
+    rig.engine.postAuditionNoteOn(60);
+    rig.render(256, test::midiOf({ { on(1, 60), 0 } }));
+    ASSERT_GT(rig.engine.getLayer(0).meter.getLevel(0), 0.0f);
+    ASSERT_GT(rig.engine.getMasterBus().meter.getLevel(0), 0.0f);
+    ASSERT_GT(rig.engine.getAuditionLayer().meter.getLevel(0), 0.0f);
+    rig.engine.reset();
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        EXPECT_EQ(rig.engine.getLayer(0).meter.getLevel(channel), 0.0f);
+        EXPECT_EQ(rig.engine.getAuditionLayer().meter.getLevel(channel), 0.0f);
+        EXPECT_EQ(rig.engine.getMasterBus().meter.getLevel(channel), 0.0f);
+    }
+}
+
 TEST(AudioEngine, PadsJoinTheMixBeforeTheMasterBus)
 {
     EngineRig rig;

@@ -290,16 +290,36 @@ TEST(PadPlayer, ShortRecordingIsNotPlayedButTakesTheKey)
     EXPECT_TRUE(p.player.playing.load());
 }
 
-TEST(PadPlayer, PrepareEmptiesTheSlotsButKeepsTheKey)
+// An audio restart (a device reopened or switched) prepares the player again while the
+// session still shows the key: the pad of that key goes on, faded in again, at the new rate.
+TEST(PadPlayer, PrepareKeepsTheCurrentPadPlayingAndDropsTheOneFadingOut)
 {
     Player p;
     p.player.setPad(constantPad(0.5, 0.5), 6);
-    render(p.player, 1.0);
-    p.player.prepare(44100.0);
-    const auto out = render(p.player, 1.0);
-    EXPECT_EQ(*std::max_element(out.left.begin(), out.left.end()), 0.0f);
+    render(p.player, 3.0); // fully faded in
+    p.player.prepare(outputRate);
+    EXPECT_TRUE(p.player.playing.load());
+    auto out = render(p.player, 2.5);
+    EXPECT_LT(out.left[at(0.1)], 0.1f) << "fades in again";
+    EXPECT_NEAR(out.left[at(2.2)], 0.5f, 1e-3);
     EXPECT_EQ(p.player.currentKey.load(), 6);
+    EXPECT_TRUE(p.player.playing.load());
+
+    // Mid-crossfade: the new key's pad stays, the old one is gone after the restart.
+    p.player.setPad(constantPad(0.25, 0.25), 7);
+    render(p.player, 1.0);
+    p.player.prepare(outputRate);
+    out = render(p.player, 2.5);
+    EXPECT_NEAR(out.left[at(2.2)], 0.25f, 1e-3);
+    EXPECT_EQ(p.player.currentKey.load(), 7);
+
+    // Faded out (no key): nothing comes back.
+    p.player.setPad(nullptr, -1);
+    render(p.player, 2.5);
+    p.player.prepare(outputRate);
     EXPECT_FALSE(p.player.playing.load());
+    out = render(p.player, 1.0);
+    EXPECT_EQ(*std::max_element(out.left.begin(), out.left.end()), 0.0f);
 }
 
 TEST(PadPlayer, WithoutASinkDisplacedRecordingsOutliveTheirSlots)

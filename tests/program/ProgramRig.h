@@ -101,6 +101,9 @@ public:
 
     explicit ProgramRig(Options o = {}) : options(o), display(o.screenWidth, o.screenHeight)
     {
+        // The program's JACK, with a server or without, is this case's own: a /dev/shm of its
+        // own where mounting is allowed, so stale JACK state of the machine cannot reach it.
+        JackDummyServer::enterPrivateSharedMemory();
         if (o.withJack)
             jack = std::make_unique<JackDummyServer>();
     }
@@ -195,6 +198,15 @@ public:
 
     juce::File child(const juce::String& path) const { return home.child(path); }
     JackDummyServer* jackServer() const { return jack.get(); }
+
+    // A server under the same name again, after the case stopped or killed the first.
+    JackDummyServer& restartJack()
+    {
+        const auto name = jack->name();
+        jack.reset();
+        jack = std::make_unique<JackDummyServer>(name, 48000, 256);
+        return *jack;
+    }
 
 private:
     Options options;

@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <iostream>
+#include <unistd.h>
 
 namespace
 {
@@ -30,6 +31,15 @@ juce::Point<int> keyboardButtonCentre()
 }
 
 juce::String loadLine(const juce::String& fileName) { return "MVS load: layer=1 \"" + fileName + "\" preset=0"; }
+
+int linesContaining(const juce::String& log, const juce::String& text)
+{
+    int count = 0;
+    for (const auto& line : juce::StringArray::fromLines(log))
+        if (line.contains(text))
+            ++count;
+    return count;
+}
 
 class Program : public ::testing::Test
 {
@@ -220,4 +230,75 @@ TEST_F(Program, ASmallDisplayShrinksTheWholeWindow)
     EXPECT_NEAR(geometry.getWidth(), 1350, 1);
     EXPECT_NEAR(geometry.getHeight(), std::lround(765 * 1350.0 / 1536.0), 1);
     EXPECT_EQ(ProgramRig::interrupt(program), 0);
+}
+
+// A gig's audio server going away: stopped in order (SIGTERM, which first disconnects the
+// ports), then killed. The program keeps running, logs each loss and each return once, and
+// plays again on its own once the server is back under the same name.
+TEST_F(Program, SurvivesItsJackServerStoppingOrBeingKilledAndPlaysAgainWhenItIsBack)
+{
+    auto& r = makeRig({ 1920, 1200, true });
+    ASSERT_TRUE(r.ready()) << r.problems();
+    const auto font = test::writeSoundFont(r.child("Sons/Piano.sf2"), { "Piano" });
+    auto& program = r.start({ font.getFullPathName().toStdString() });
+    ASSERT_TRUE(r.waitForWindow()) << program.output();
+    ASSERT_TRUE(r.waitForLog(loadLine("Piano.sf2")));
+    ASSERT_TRUE(r.waitForLog("MVS audio: ok device=system sr=48000"));
+
+    const juce::String lost = "MVS audio: PARADO device=system sr=0 buffer=0 outs=0 erro=servidor JACK parou";
+    const juce::String back = "MVS audio: ok device=system sr=48000 buffer=256 outs=";
+    int round = 0;
+    for (const bool killed : { false, true })
+    {
+        SCOPED_TRACE(killed ? "killed" : "stopped");
+        ++round;
+        if (killed)
+            r.jackServer()->kill();
+        else
+            r.jackServer()->stop();
+        ASSERT_TRUE(test::waitUntil([&] { return linesContaining(r.log(), lost) == round || !program.isRunning(); }));
+        ASSERT_TRUE(program.isRunning()) << program.output();
+
+        ASSERT_TRUE(r.restartJack().isRunning()) << r.problems();
+        ASSERT_TRUE(test::waitUntil([&] { return linesContaining(r.log(), back) == round + 1; })) << r.log();
+        EXPECT_EQ(linesContaining(r.log(), "MVS audio: PARADO"), round) << r.log();
+    }
+
+    // Sound again: the computer keys play through the server that came back.
+    test::JackRecorder recorder(r.jackServer()->name());
+    ASSERT_TRUE(test::waitUntil([&] { return recorder.connectFrom("^JUCEJack[^:]*:out_"); })) << recorder.error();
+    const auto id = r.windowId();
+    const auto button = keyboardButtonCentre();
+    r.xdotool({ "mousemove", "--window", id, std::to_string(button.x), std::to_string(button.y), "click", "1" });
+    juce::Thread::sleep(300);
+    recorder.reset();
+    r.xdotool({ "keydown", "--window", id, "a" });
+    const bool heard = test::waitUntil([&] { return recorder.peak() > 0.01f; }, 10000);
+    r.xdotool({ "keyup", "--window", id, "a" });
+    EXPECT_TRUE(heard) << "peak " << recorder.peak();
+    EXPECT_EQ(ProgramRig::interrupt(program), 0) << program.output();
+}
+
+// libjack wedged (a stale lock left in its metadata database by a killed client makes every
+// client open wait forever): the window still appears, the log names JACK, and the program
+// ends normally.
+TEST_F(Program, AWedgedJackNeverKeepsTheWindowFromAppearing)
+{
+    auto& r = makeRig();
+    ASSERT_TRUE(r.ready()) << r.problems();
+    if (!test::JackDummyServer::enterPrivateSharedMemory())
+        GTEST_SKIP() << "no /dev/shm of this test's own (needs the right to mount)";
+    const auto stale = test::testDataDir().getChildFile("jack/stale-metadata-db");
+    if (!stale.isDirectory() && !test::isCiRun())
+        GTEST_SKIP() << "no test data at " << stale.getFullPathName();
+    ASSERT_TRUE(stale.isDirectory()) << stale.getFullPathName();
+    const auto database = juce::File("/dev/shm").getChildFile("jack_db-" + juce::String(static_cast<int>(::getuid())));
+    ASSERT_TRUE(database.createDirectory());
+    for (const auto& file : stale.findChildFiles(juce::File::findFiles, false))
+        ASSERT_TRUE(file.copyFileTo(database.getChildFile(file.getFileName())));
+
+    auto& program = r.start();
+    ASSERT_TRUE(r.waitForWindow()) << program.output();
+    EXPECT_TRUE(r.waitForLog("MVS audio: PARADO device= sr=0 buffer=0 outs=0 erro=JACK sem resposta em ")) << r.log();
+    EXPECT_EQ(ProgramRig::interrupt(program), 0) << program.output();
 }

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <iostream>
+#include <memory>
+#include <thread>
 
 namespace
 {
@@ -141,8 +143,8 @@ TEST_F(AudioDeviceHostOnJack, ASavedStateReopensItsDeviceAndAChosenSetupIsSavedA
     EXPECT_EQ(parsed->getStringAttribute("deviceType"), "JACK");
     EXPECT_EQ(parsed->getStringAttribute("audioOutputDeviceName"), "system");
     EXPECT_EQ(parsed->getDoubleAttribute("audioDeviceRate"), 48000.0);
-    EXPECT_TRUE(parsed->hasAttribute("audioDeviceOutChans")) << "the chosen outputs";
-    EXPECT_EQ(host.getStatus().activeOutputs, 2);
+    EXPECT_EQ(parsed->getStringAttribute("audioDeviceOutChans"), "11") << "the chosen outputs";
+    EXPECT_TRUE(host.getStatus().isPlaying);
 }
 
 TEST_F(AudioDeviceHostOnJack, AStateNamingAVanishedDeviceOpensTheDefaultAndKeepsTheChoice)
@@ -192,5 +194,72 @@ TEST_F(AudioDeviceHostOnJack, AStoppedServerGivesTheStoppedLine)
     EXPECT_EQ(host.open(), "");
     EXPECT_EQ(audioLines(), "MVS audio: PARADO device= sr=0 buffer=0 outs=0");
     EXPECT_FALSE(host.getStatus().isPlaying);
+}
+
+// Waits without running the message loop, as a busy message thread would not run it.
+bool waitWithoutMessages(const std::function<bool()>& condition, int timeoutMs = 10000)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(timeoutMs);
+    while (!condition())
+    {
+        if (juce::Time::getMillisecondCounter() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+// The server stops in order (SIGTERM, its usual stop, which first disconnects the ports) or is
+// killed while the device plays. The program must survive both: libjack aborts a process that
+// asks about a dead server's ports after it opened another client, and the framework's JACK
+// device has such a question queued for the message thread by then. The device closes, the
+// loss is one log line, and the device opens again with the stored setup once a server of the
+// same name is back (one more line).
+TEST_F(AudioDeviceHostOnJack, AServerThatStopsOrIsKilledClosesTheDeviceWhichOpensAgainWhenItIsBack)
+{
+    storeState("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<DEVICESETUP deviceType=\"JACK\" "
+               "audioOutputDeviceName=\"system\" audioInputDeviceName=\"\" audioDeviceOutChans=\"11\"/>");
+    ASSERT_EQ(host.open(), "");
+    expectOkLine();
+
+    std::unique_ptr<mvs::test::JackDummyServer> restarted;
+    for (const bool killed : { false, true, false })
+    {
+        SCOPED_TRACE(killed ? "killed" : "stopped");
+        auto& server = restarted != nullptr ? *restarted : jack;
+        // How many of the outputs JACK counts as connected may lag on a loaded server (the
+        // framework's count); what is stored and reopened is the chosen setup.
+        ASSERT_TRUE(host.getStatus().isPlaying);
+        log.clear();
+        auto* device = host.deviceManager.getCurrentAudioDevice();
+        ASSERT_NE(device, nullptr);
+
+        if (killed)
+            server.kill();
+        else
+            server.stop();
+        // As the screen does when the device stops: it lists the outputs again (a client open)
+        // before the message thread got to the device's queued port update.
+        ASSERT_TRUE(waitWithoutMessages([&] { return !device->isPlaying(); }));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200)); // the port notices arrive meanwhile
+        host.getOutputDeviceNames();
+
+        ASSERT_TRUE(mvs::test::pumpMessagesUntil([&] { return host.deviceManager.getCurrentAudioDevice() == nullptr; }));
+        EXPECT_FALSE(host.getStatus().isPlaying);
+        EXPECT_EQ(audioLines(), "MVS audio: PARADO device=system sr=0 buffer=0 outs=0 erro=servidor JACK parou");
+        host.getOutputDeviceNames(); // lets go of the closed device before this process opens a client again
+
+        restarted = std::make_unique<mvs::test::JackDummyServer>(jack.name(), 48000, 256);
+        ASSERT_TRUE(restarted->isRunning()) << restarted->log();
+        ASSERT_TRUE(mvs::test::pumpMessagesUntil([&] { return host.getStatus().isPlaying; },
+                                                 18000));
+        EXPECT_EQ(host.getStatus().deviceName, "system");
+        const auto lines = log.linesStartingWith("MVS audio: ");
+        ASSERT_EQ(lines.size(), 2) << audioLines();
+        EXPECT_TRUE(lines[1].startsWith("MVS audio: ok device=system sr=48000 buffer=256 outs=")) << lines[1];
+        EXPECT_TRUE(stored().contains("audioOutputDeviceName=\"system\"")) << stored();
+        EXPECT_TRUE(stored().contains("audioDeviceOutChans=\"11\"")) << stored();
+    }
+    host.deviceManager.closeAudioDevice(); // before the last server goes
 }
 } // namespace

@@ -5,6 +5,8 @@
 #include "support/FakeAudioDevices.h"
 #include "support/JackDummyServer.h"
 #include "support/LogCapture.h"
+#include "support/MessagePump.h"
+#include "support/NoJackServer.h"
 #include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
@@ -97,7 +99,7 @@ protected:
                 GTEST_SKIP() << "this machine has an audio output (" << type->getTypeName() << ")";
     }
 
-    mvs::test::ScopedEnvironmentVariable noServer { "JACK_DEFAULT_SERVER", mvs::test::JackDummyServer::unusedName() };
+    mvs::test::NoJackServer noJack;
     HostRig rig;
 };
 
@@ -227,5 +229,28 @@ TEST(AudioDeviceHostFakeDevices, TheOpenDeviceStaysInTheListWhenAScanMissesIt)
     rig.host.rescanAndReopen();
     EXPECT_EQ(rig.host.getStatus().deviceName, "Built-in Speakers") << "no automatic change of device";
     EXPECT_TRUE(rig.host.getStatus().isPlaying);
+}
+
+// JACK reports a new connection only from its next cycle on, later still on a loaded server,
+// and the framework records the outputs reported at the open: a setup chosen with one output
+// must be stored with that output, never with none (the next start would open it silent).
+TEST(AudioDeviceHostFakeDevices, AChosenOutputIsStoredAsTheDeviceReportsItNeverAsNone)
+{
+    FakeDeviceHost rig({ "Interface" });
+    rig.type->outputsLate = true;
+    ASSERT_EQ(rig.host.open(), "");
+    auto setup = rig.host.deviceManager.getAudioDeviceSetup();
+    setup.useDefaultOutputChannels = false;
+    setup.outputChannels.clear();
+    setup.outputChannels.setBit(0);
+    rig.deviceChanges = 0;
+    ASSERT_EQ(rig.host.deviceManager.setAudioDeviceSetup(setup, true), "");
+    ASSERT_TRUE(mvs::test::pumpMessagesUntil([&] { return rig.deviceChanges > 0; }));
+    EXPECT_FALSE(rig.stored().contains("audioDeviceOutChans=\"0\"")) << rig.stored();
+
+    rig.type->reportOutputs();
+    ASSERT_TRUE(mvs::test::pumpMessagesUntil([&] { return rig.stored().contains("audioDeviceOutChans=\"1\""); }))
+        << rig.stored();
+    EXPECT_EQ(rig.host.getStatus().activeOutputs, 1);
 }
 } // namespace

@@ -14,11 +14,16 @@ public:
     class Device : public juce::AudioIODevice
     {
     public:
-        Device(const juce::String& name, double sampleRate, int bufferSize)
-            : juce::AudioIODevice(name, "Fake"), rate(sampleRate), buffer(bufferSize)
+        Device(FakeAudioDeviceType& ownerType, const juce::String& name, double sampleRate, int bufferSize)
+            : juce::AudioIODevice(name, "Fake"), owner(ownerType), rate(sampleRate), buffer(bufferSize)
         {
         }
-        ~Device() override { close(); }
+        ~Device() override
+        {
+            close();
+            if (owner.latest == this)
+                owner.latest = nullptr;
+        }
 
         juce::StringArray getOutputChannelNames() override { return { "Left", "Right" }; }
         juce::StringArray getInputChannelNames() override { return {}; }
@@ -27,8 +32,9 @@ public:
         int getDefaultBufferSize() override { return buffer; }
         juce::String open(const juce::BigInteger&, const juce::BigInteger& outputs, double, int) override
         {
-            active = outputs;
-            active.setRange(2, active.getHighestBit() + 1, false);
+            requested = outputs;
+            requested.setRange(2, requested.getHighestBit() + 1, false);
+            active = owner.outputsLate ? juce::BigInteger() : requested;
             opened = true;
             return {};
         }
@@ -60,10 +66,12 @@ public:
         int getInputLatencyInSamples() override { return 0; }
 
     private:
+        friend class FakeAudioDeviceType;
+        FakeAudioDeviceType& owner;
         double rate;
         int buffer;
         bool opened = false;
-        juce::BigInteger active;
+        juce::BigInteger requested, active;
         juce::AudioIODeviceCallback* callback = nullptr;
     };
 
@@ -71,6 +79,17 @@ public:
 
     // What the next scan finds; the test may change it at any time.
     juce::StringArray names;
+
+    // Devices open with no active outputs, as JACK reports a connection only from its next
+    // cycle on; reportOutputs() then reports the opened ones, as JACK's port callback does.
+    bool outputsLate = false;
+    void reportOutputs()
+    {
+        if (latest == nullptr)
+            return;
+        latest->active = latest->requested;
+        callDeviceChangeListeners();
+    }
 
     void scanForDevices() override { scanned = names; }
     juce::StringArray getDeviceNames(bool wantInputNames) const override
@@ -85,10 +104,14 @@ public:
     bool hasSeparateInputsAndOutputs() const override { return true; }
     juce::AudioIODevice* createDevice(const juce::String& outputName, const juce::String&) override
     {
-        return scanned.contains(outputName) ? new Device(outputName, 48000.0, 256) : nullptr;
+        if (!scanned.contains(outputName))
+            return nullptr;
+        latest = new Device(*this, outputName, 48000.0, 256);
+        return latest;
     }
 
 private:
     juce::StringArray scanned;
+    Device* latest = nullptr; // the device made last, while it exists
 };
 } // namespace mvs::test

@@ -53,12 +53,14 @@ bool hasExited(pid_t pid)
 
 void silentJackErrors(const char*) {}
 
+} // namespace
+
 // JACK names each client's socket in /dev/shm after the client alone, not its server, so two
 // processes whose clients share a name ("JuceJackDummy", "JUCEJack") take each other's
 // sockets even on servers of their own. Where the process may (root here and in CI), it
 // gets a /dev/shm of its own, once, before its first server: the thread that starts the
 // servers, and every thread it starts later (JACK's among them), then see only their own.
-bool enterPrivateSharedMemory()
+bool JackDummyServer::enterPrivateSharedMemory()
 {
     static const bool entered = [] {
         if (::unshare(CLONE_NEWNS) != 0)
@@ -69,13 +71,22 @@ bool enterPrivateSharedMemory()
     }();
     return entered;
 }
-} // namespace
 
 JackDummyServer::JackDummyServer(int sampleRate, int periodFrames)
 {
     const char* prefix = std::getenv("MVS_JACK_NAME_PREFIX");
     serverName = std::string(prefix != nullptr && *prefix != 0 ? prefix : "mvs-test-") + std::to_string(::getpid())
                  + "-" + randomPart();
+    start(sampleRate, periodFrames);
+}
+
+JackDummyServer::JackDummyServer(const std::string& name, int sampleRate, int periodFrames) : serverName(name)
+{
+    start(sampleRate, periodFrames);
+}
+
+void JackDummyServer::start(int sampleRate, int periodFrames)
+{
     logPath = (std::filesystem::temp_directory_path() / (serverName + ".log")).string();
     privateSharedMemory = enterPrivateSharedMemory();
 
@@ -181,13 +192,33 @@ void JackDummyServer::stop()
         ::kill(processId, SIGKILL);
         int status = 0;
         ::waitpid(processId, &status, 0);
-        // A killed server leaves its socket and semaphores behind; they carry its unique name.
-        std::error_code ignored;
-        for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", ignored))
-            if (entry.path().filename().string().find("_" + serverName + "_") != std::string::npos)
-                std::filesystem::remove(entry.path(), ignored);
+        removeLeftovers();
     }
     processId = -1;
+}
+
+void JackDummyServer::kill()
+{
+    running = false;
+    if (processId <= 0)
+        return;
+    ::kill(processId, SIGKILL);
+    int status = 0;
+    ::waitpid(processId, &status, 0);
+    processId = -1;
+    removeLeftovers();
+    // The probe's client went with the server; it is only forgotten (libjack lets go of the
+    // clients of a dead server at the next client open).
+    probe = nullptr;
+}
+
+// A killed server leaves its socket and semaphores behind; they carry its unique name.
+void JackDummyServer::removeLeftovers()
+{
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", ignored))
+        if (entry.path().filename().string().find("_" + serverName + "_") != std::string::npos)
+            std::filesystem::remove(entry.path(), ignored);
 }
 
 std::string JackDummyServer::log() const

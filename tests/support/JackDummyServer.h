@@ -24,6 +24,8 @@ public:
     static constexpr int startTimeoutMs = 20000;
 
     explicit JackDummyServer(int sampleRate = 48000, int periodFrames = 256);
+    // A server under a given name, as one started again after it was stopped or killed.
+    JackDummyServer(const std::string& name, int sampleRate, int periodFrames);
     ~JackDummyServer();
     JackDummyServer(const JackDummyServer&) = delete;
     JackDummyServer& operator=(const JackDummyServer&) = delete;
@@ -34,6 +36,8 @@ public:
     std::string log() const;
     // Stops the server (SIGTERM, then SIGKILL after 5 s); safe to call twice.
     void stop();
+    // Kills the server at once (SIGKILL), as a crash would, and removes what it left in /dev/shm.
+    void kill();
 
     // Whether this process has a /dev/shm of its own (needs the right to mount, as root has):
     // without it, clients of the same name in parallel processes can disturb each other.
@@ -42,8 +46,14 @@ public:
     // A name that no server uses, for testing what happens without one.
     static std::string unusedName();
 
+    // Moves this process (once; the calling thread and every thread and child it starts later)
+    // to a /dev/shm of its own, where mounting is allowed; false where it is not.
+    static bool enterPrivateSharedMemory();
+
 private:
+    void start(int sampleRate, int periodFrames);
     bool waitUntilAcceptingClients();
+    void removeLeftovers();
 
     std::string serverName;
     std::string logPath;

@@ -123,6 +123,17 @@ ActionBarComponent::~ActionBarComponent()
     nextButton.removeMouseListener(&nextLongPress);
 }
 
+void ActionBarComponent::setAudioStopped(bool stopped)
+{
+    if (stopped == audioStopped)
+        return;
+    audioStopped = stopped;
+    devicesButton.accent = stopped ? theme::red : theme::brightGreen;
+    devicesButton.setTooltip(stopped ? utf8("\xc3\x81udio parado: escolha a sa\xc3\xad""da em Dispositivos ou ao lado do teclado")
+                                     : utf8("Dispositivos: alto-falante / interface USB / controlador MIDI"));
+    devicesButton.repaint();
+}
+
 void ActionBarComponent::callIfSet(const std::function<void()>& callback) const
 {
     if (callback)

@@ -71,6 +71,9 @@ public:
     // The owner lights these while the pads sound or a device is in use (toggle state only).
     juce::Button& getPadsButton() noexcept { return padsButton; }
     juce::Button& getDevicesButton() noexcept { return devicesButton; }
+    // No sound: the devices button lights in the warning colour until a device plays again.
+    void setAudioStopped(bool stopped);
+    bool showsAudioStopped() const noexcept { return audioStopped; }
 
 private:
     void callIfSet(const std::function<void()>& callback) const;
@@ -87,6 +90,7 @@ private:
     IconButton settingsButton;
     IconButton keyboardButton;
     IconButton devicesButton;
+    bool audioStopped = false;
     IconButton padsButton;
     IconButton transposeButton;
 

@@ -420,8 +420,11 @@ void MainComponent::timerCallback()
     if (deviceHost != nullptr)
     {
         const auto status = deviceHost->getStatus();
-        const bool lit = (status.isPlaying && status.isUsb) || !status.enabledMidiInputs.isEmpty();
+        const bool lit = (status.isPlaying && status.isUsb) || !status.enabledMidiInputs.isEmpty() || !status.isPlaying;
         actionBar.getDevicesButton().setToggleState(lit, juce::dontSendNotification);
+        actionBar.setAudioStopped(!status.isPlaying);
+        if (status.isPlaying == outputShowsStopped)
+            refreshOutputChoices();
     }
 }
 
@@ -548,6 +551,23 @@ void MainComponent::refreshOutputChoices()
     if (names.isEmpty())
         outputCombo.addItem("Stereo", 1);
     outputCombo.setSelectedId(selected, juce::dontSendNotification);
+
+    // No sound: seen from the stage, in the warning colour, until a device plays again.
+    // Choosing the stored output from here opens it again.
+    outputShowsStopped = !deviceHost->getStatus().isPlaying;
+    if (outputShowsStopped)
+    {
+        outputCombo.setText(juce::String::fromUTF8("\xc3\x81udio parado"), juce::dontSendNotification);
+        outputCombo.setColour(juce::ComboBox::backgroundColourId, theme::red);
+        outputCombo.setColour(juce::ComboBox::textColourId, theme::text);
+        outputCombo.setColour(juce::ComboBox::arrowColourId, theme::text);
+    }
+    else
+    {
+        outputCombo.removeColour(juce::ComboBox::backgroundColourId);
+        outputCombo.removeColour(juce::ComboBox::textColourId);
+        outputCombo.removeColour(juce::ComboBox::arrowColourId);
+    }
 }
 
 void MainComponent::selectOutputDevice()
@@ -557,7 +577,9 @@ void MainComponent::selectOutputDevice()
     auto& manager = deviceHost->deviceManager;
     auto setup = manager.getAudioDeviceSetup();
     const auto chosen = outputCombo.getText();
-    if (chosen == setup.outputDeviceName)
+    // The output that is already chosen opens again when it does not play (a server that
+    // came back, a device that failed).
+    if (chosen == setup.outputDeviceName && deviceHost->getStatus().isPlaying)
         return;
     setup.outputDeviceName = chosen;
     // The error text is not shown: the host's change handling saves what opened and refills

@@ -206,6 +206,7 @@ private:
     juce::Label velocityLabel, outputLabel, taglineLabel;
     juce::Rectangle<int> wordmarkArea;
     juce::ComboBox velocityCombo, outputCombo;
+    bool outputShowsStopped = false; // the chooser shows the stopped audio in warning colours
 
     BrowserComponent browser;
     PresetListComponent presetList;

@@ -26,8 +26,8 @@ public:
     class Device : public FakeAudioDeviceType::Device, private juce::Thread
     {
     public:
-        Device(const juce::String& name, bool fails)
-            : FakeAudioDeviceType::Device(name, sampleRate, bufferSize), juce::Thread("Fake audio device"),
+        Device(FakeAudioDeviceType& owner, const juce::String& name, bool fails)
+            : FakeAudioDeviceType::Device(owner, name, sampleRate, bufferSize), juce::Thread("Fake audio device"),
               failsToOpen(fails)
         {
         }
@@ -109,7 +109,7 @@ public:
 
     juce::AudioIODevice* createDevice(const juce::String& outputName, const juce::String&) override
     {
-        return getDeviceNames(false).contains(outputName) ? new Device(outputName, failingNames.contains(outputName))
+        return getDeviceNames(false).contains(outputName) ? new Device(*this, outputName, failingNames.contains(outputName))
                                                           : nullptr;
     }
 };

@@ -592,11 +592,49 @@ TEST(MainComponent, StandaloneChoosersGoThroughTheDeviceHost)
     EXPECT_EQ(s.getVelocityCombo().getSelectedId(), 4);
 }
 
-TEST(MainComponent, OutputChooserShowsStereoWhenTheDeviceTypeNamesNoOutput)
+TEST(MainComponent, OutputChooserOffersStereoWhenTheDeviceTypeNamesNoOutput)
 {
     MainScreenRig rig(MainScreenRig::WithHost { {} });
     EXPECT_EQ(rig.screen().getOutputCombo().getNumItems(), 1);
-    EXPECT_EQ(rig.screen().getOutputCombo().getText(), "Stereo");
+    EXPECT_EQ(rig.screen().getOutputCombo().getItemText(0), "Stereo");
+    // Nothing plays: the chooser says so.
+    EXPECT_EQ(rig.screen().getOutputCombo().getText(), juce::String::fromUTF8("\xc3\x81udio parado"));
+}
+
+// The sound stopped (a device lost, an audio server gone): the output chooser beside the
+// keyboard says so in the warning colour, seen from the stage. Choosing the output it had
+// opens that device again, and the chooser is back to its normal look.
+TEST(MainComponent, OutputChooserShowsStoppedAudioAndChoosingItsOutputAgainReopensIt)
+{
+    MainScreenRig rig(MainScreenRig::WithHost { { "Built-in Speakers", "USB Audio CODEC" } });
+    rig.resize(1536, 1024);
+    rig.screen().getActionBar().onKeyboardToggled(true);
+    auto& output = rig.screen().getOutputCombo();
+    ASSERT_TRUE(output.isVisible() && !output.getBounds().isEmpty());
+    ASSERT_TRUE(rig.host->getStatus().isPlaying);
+    rig.tick();
+    EXPECT_FALSE(rig.screen().getActionBar().showsAudioStopped());
+    EXPECT_EQ(output.getText(), "Built-in Speakers");
+    const auto normal = output.findColour(juce::ComboBox::backgroundColourId);
+    EXPECT_NE(normal, theme::red);
+
+    rig.host->deviceManager.closeAudioDevice(); // as when the device is lost
+    rig.tick();
+    EXPECT_EQ(output.getText(), juce::String::fromUTF8("\xc3\x81udio parado"));
+    EXPECT_EQ(output.findColour(juce::ComboBox::backgroundColourId), theme::red);
+    EXPECT_EQ(output.getNumItems(), 2) << "the outputs stay to choose from";
+    // Also where the keyboard (and its output chooser) is hidden: the devices button.
+    EXPECT_TRUE(rig.screen().getActionBar().showsAudioStopped());
+    EXPECT_TRUE(rig.screen().getActionBar().getDevicesButton().getToggleState());
+    test::writeSnapshot(rig.screen(), "main-audio-stopped");
+
+    output.setSelectedId(1, juce::sendNotificationSync); // the output that was chosen
+    EXPECT_TRUE(rig.host->getStatus().isPlaying);
+    EXPECT_EQ(rig.host->getStatus().deviceName, "Built-in Speakers");
+    rig.tick();
+    EXPECT_EQ(output.getText(), "Built-in Speakers");
+    EXPECT_EQ(output.findColour(juce::ComboBox::backgroundColourId), normal);
+    EXPECT_FALSE(rig.screen().getActionBar().showsAudioStopped());
 }
 
 TEST(MainComponent, OpenFileAddsAnInstrumentToTheLibraryAndLoadsItIntoLayerOne)

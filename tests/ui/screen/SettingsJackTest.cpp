@@ -54,7 +54,9 @@ protected:
 TEST_F(SettingsOnJack, ThePanelsShowTheRealDeviceAndAChangedSetupIsStored)
 {
     ASSERT_EQ(host.open(), "");
-    ASSERT_TRUE(mvs::test::pumpMessagesUntil([&] { return host.getStatus().activeOutputs == 2; }));
+    // JACK counts a connection from a later cycle on, on a loaded server much later: what is
+    // checked here never depends on that count.
+    ASSERT_TRUE(host.getStatus().isPlaying);
 
     juce::Component overlay;
     overlay.setSize(952, 580);
@@ -88,7 +90,7 @@ TEST_F(SettingsOnJack, ThePanelsShowTheRealDeviceAndAChangedSetupIsStored)
     EXPECT_EQ(settings.getAudioSelector(), selector);
 
     // A setup changed while the panel is open (one output only) is stored by the device host
-    // at once.
+    // at once, with that output, however late JACK reports it connected.
     auto setup = host.deviceManager.getAudioDeviceSetup();
     setup.useDefaultOutputChannels = false;
     setup.outputChannels.clear();
