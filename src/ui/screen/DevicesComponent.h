@@ -1,6 +1,6 @@
 #pragma once
 
-#include "standalone/AudioDeviceHost.h"
+#include "devices/AudioDeviceHost.h"
 #include "ui/screen/ShownWatcher.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

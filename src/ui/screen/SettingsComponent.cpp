@@ -1,11 +1,11 @@
 #include "ui/screen/SettingsComponent.h"
 
+#include "devices/AudioDeviceHost.h"
 #include "files/AppSettings.h"
+#include "files/DiagnosticsLog.h"
 #include "formats/LoadRecords.h"
 #include "session/PlayerProcessor.h"
 #include "session/SessionController.h"
-#include "standalone/AudioDeviceHost.h"
-#include "standalone/DiagnosticsLog.h"
 #include "ui/controls/MidiLearnMenu.h"
 #include "ui/controls/Theme.h"
 #include "ui/screen/SettingsLayout.h"

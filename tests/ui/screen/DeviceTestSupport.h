@@ -1,6 +1,6 @@
 #pragma once
 
-#include "standalone/AudioDeviceHost.h"
+#include "devices/AudioDeviceHost.h"
 #include "support/FakeAudioDevices.h"
 #include "support/MessagePump.h"
 #include "support/SessionFixture.h"

@@ -5,8 +5,8 @@
 #include "LibraryTestSupport.h"
 #include "ScreenTestSupport.h"
 #include "files/AppSettings.h"
+#include "files/DiagnosticsLog.h"
 #include "formats/LoadRecords.h"
-#include "standalone/DiagnosticsLog.h"
 #include "support/ScopedThemeLookAndFeel.h"
 #include "ui/controls/EmbeddedResources.h"
 

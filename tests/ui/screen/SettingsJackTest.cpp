@@ -3,8 +3,8 @@
 
 #include "LibraryTestSupport.h"
 #include "ScreenTestSupport.h"
+#include "devices/AudioDeviceHost.h"
 #include "files/AppSettings.h"
-#include "standalone/AudioDeviceHost.h"
 #include "support/JackDummyServer.h"
 #include "support/LogCapture.h"
 #include "support/ScopedThemeLookAndFeel.h"

@@ -1,6 +1,6 @@
-#include "standalone/HostDeviceManager.h"
+#include "devices/HostDeviceManager.h"
 
-#include "standalone/JackDeviceType.h"
+#include "devices/JackDeviceType.h"
 
 namespace mvs
 {

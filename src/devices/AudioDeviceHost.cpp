@@ -1,8 +1,8 @@
-#include "standalone/AudioDeviceHost.h"
+#include "devices/AudioDeviceHost.h"
 
+#include "devices/JackDeviceType.h"
 #include "files/AppSettings.h"
 #include "session/PlayerProcessor.h"
-#include "standalone/JackDeviceType.h"
 
 #include <charconv>
 

@@ -1,4 +1,4 @@
-#include "standalone/JackWorker.h"
+#include "devices/JackWorker.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "standalone/SingleInstance.h"
+#include "app/SingleInstance.h"
 
 #include "files/AppSettings.h"
 #include "support/ChildProcess.h"

@@ -1,4 +1,4 @@
-#include "standalone/JackDeviceType.h"
+#include "devices/JackDeviceType.h"
 
 #include <mutex>
 

@@ -1,4 +1,4 @@
-#include "standalone/MidiManager.h"
+#include "devices/MidiManager.h"
 
 #include "files/AppSettings.h"
 #include "session/PlayerProcessor.h"

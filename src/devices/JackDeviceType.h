@@ -1,6 +1,6 @@
 #pragma once
 
-#include "standalone/JackWorker.h"
+#include "devices/JackWorker.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 

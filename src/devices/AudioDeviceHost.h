@@ -1,7 +1,7 @@
 #pragma once
 
-#include "standalone/HostDeviceManager.h"
-#include "standalone/MidiManager.h"
+#include "devices/HostDeviceManager.h"
+#include "devices/MidiManager.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_utils/juce_audio_utils.h>

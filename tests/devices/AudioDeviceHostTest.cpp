@@ -1,4 +1,4 @@
-#include "standalone/AudioDeviceHost.h"
+#include "devices/AudioDeviceHost.h"
 
 #include "files/AppSettings.h"
 #include "session/PlayerProcessor.h"

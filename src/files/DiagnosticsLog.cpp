@@ -1,4 +1,4 @@
-#include "standalone/DiagnosticsLog.h"
+#include "files/DiagnosticsLog.h"
 
 #include "files/AppSettings.h"
 #include "files/PathUtils.h"
