@@ -16,8 +16,8 @@
 #include "support/NoJackServer.h"
 #include "support/SessionFixture.h"
 #include "support/TestPaths.h"
-#include "ui/screen/LibraryPanel.h"
 #include "ui/screen/MainComponent.h"
+#include "ui/screen/library/LibraryPanel.h"
 
 #include <gtest/gtest.h>
 
