@@ -7,6 +7,9 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
+echo "== layering: no source includes from a layer above its own"
+bash scripts/check-includes.sh
+
 bash scripts/install-deps.sh --with-tests
 
 jobs=${MVS_JOBS:-$(nproc)}

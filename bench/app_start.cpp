@@ -4,10 +4,10 @@
 // content. With an empty library and with one of 5000 entries (each a real file that the
 // revalidation looks at). The baseline in the same run opens and paints a window of the same
 // size with nothing in it. Needs an X display (Xvfb is enough).
+#include "app/MainWindow.h"
+#include "app/PlayerApplication.h"
 #include "files/AppSettings.h"
 #include "files/FileReference.h"
-#include "standalone/MainWindow.h"
-#include "standalone/PlayerApplication.h"
 #include "storage/LibraryManager.h"
 #include "support/Sf2Writer.h"
 #include "ui/screen/MainComponent.h"

@@ -14,11 +14,11 @@
 // ("cpu_mean_percent", "cpu_max_percent", the device manager's figure sampled every 100 ms) and
 // "vs_idle", the mean share over that of BM_JackIdle (the same host with no note, 10 s).
 #include "BenchRunner.h"
+#include "devices/AudioDeviceHost.h"
 #include "files/AppSettings.h"
 #include "session/PlayerProcessor.h"
-#include "support/SyntheticInstrument.h"
-#include "standalone/AudioDeviceHost.h"
 #include "support/JackDummyServer.h"
+#include "support/SyntheticInstrument.h"
 
 #include <benchmark/benchmark.h>
 

@@ -10,14 +10,14 @@
 // is JUCE's rasteriser and text layout).
 #include "files/AppSettings.h"
 #include "session/PlayerProcessor.h"
-#include "support/SyntheticInstrument.h"
 #include "session/SessionController.h"
 #include "storage/PresetManager.h"
+#include "support/SyntheticInstrument.h"
 #include "ui/controls/MvsLookAndFeel.h"
-#include "ui/screen/LayerComponent.h"
-#include "ui/screen/MasterComponent.h"
-#include "ui/screen/MasterStripComponent.h"
-#include "ui/screen/MixerStripComponent.h"
+#include "ui/screen/layers/LayerComponent.h"
+#include "ui/screen/layers/MixerStripComponent.h"
+#include "ui/screen/master/MasterComponent.h"
+#include "ui/screen/master/MasterStripComponent.h"
 
 #include "BenchRunner.h"
 

@@ -6,7 +6,7 @@
 #include "files/FileAccess.h"
 #include "storage/LibraryManager.h"
 #include "ui/controls/MvsLookAndFeel.h"
-#include "ui/screen/LibraryPanel.h"
+#include "ui/screen/library/LibraryPanel.h"
 
 #include <benchmark/benchmark.h>
 

@@ -21,18 +21,18 @@ set(MVS_PRODUCT_DEFINITIONS ${MVS_JUCE_DEFINITIONS} JUCE_MODAL_LOOPS_PERMITTED=0
 # The standalone program "Marvessa Player"
 #
 # Its target goes here, beside the plug-in's and built the same way: its own target compiling
-# MVS_CORE_SOURCES, MVS_STANDALONE_SOURCES, MVS_UI_CONTROLS_SOURCES, MVS_UI_SCREEN_SOURCES,
-# MVS_APP_SHELL_SOURCES and src/standalone/Main.cpp under MVS_PRODUCT_DEFINITIONS
+# MVS_CORE_SOURCES, MVS_DEVICES_SOURCES, MVS_UI_CONTROLS_SOURCES, MVS_UI_SCREEN_SOURCES,
+# MVS_APP_SOURCES and src/app/Main.cpp under MVS_PRODUCT_DEFINITIONS
 # (mvs_configure_juce(<target> PRIVATE) plus those definitions), linked with mvs_resources.
 
 # =================================================================================================
 # The VST3 plug-in "Marvessa Player.vst3"
 
 # What the plug-in compiles beside JUCE: the core, the plug-in shell, and the main screen its editor
-# holds with the controls and the standalone services the screen refers to (the settings panel
-# names the device host and the log's export; the plug-in builds neither).
+# holds with the controls and the devices layer the screen refers to (the settings panel names the
+# device host; the plug-in builds none).
 set(MVS_VST3_SOURCES ${MVS_CORE_SOURCES} ${MVS_PLUGIN_SOURCES}
-  ${MVS_UI_CONTROLS_SOURCES} ${MVS_UI_SCREEN_SOURCES} ${MVS_STANDALONE_SOURCES})
+  ${MVS_UI_CONTROLS_SOURCES} ${MVS_UI_SCREEN_SOURCES} ${MVS_DEVICES_SOURCES})
 
 # Class identifiers derive from the two codes: they must never change once hosts have saved projects.
 juce_add_plugin(mvs_vst3

@@ -1,4 +1,4 @@
-#include "standalone/MainWindow.h"
+#include "app/MainWindow.h"
 #include "support/DisplaySizes.h"
 #include "support/MessagePump.h"
 

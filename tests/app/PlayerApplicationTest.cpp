@@ -1,23 +1,23 @@
-#include "standalone/PlayerApplication.h"
+#include "app/PlayerApplication.h"
 
+#include "app/MainWindow.h"
+#include "devices/AudioDeviceHost.h"
 #include "engine/AudioEngine.h"
 #include "files/AppSettings.h"
 #include "files/AtomicFileWriter.h"
 #include "files/BookmarkResolver.h"
+#include "files/DiagnosticsLog.h"
 #include "formats/LoadPipeline.h"
 #include "session/PlayerProcessor.h"
 #include "session/SessionController.h"
-#include "standalone/AudioDeviceHost.h"
-#include "standalone/DiagnosticsLog.h"
-#include "standalone/MainWindow.h"
 #include "storage/LibraryManager.h"
 #include "storage/PresetManager.h"
 #include "support/MessagePump.h"
 #include "support/NoJackServer.h"
 #include "support/SessionFixture.h"
 #include "support/TestPaths.h"
-#include "ui/screen/LibraryPanel.h"
 #include "ui/screen/MainComponent.h"
+#include "ui/screen/library/LibraryPanel.h"
 
 #include <gtest/gtest.h>
 

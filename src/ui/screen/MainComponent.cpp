@@ -1,5 +1,7 @@
 #include "ui/screen/MainComponent.h"
 
+#include "devices/AudioDeviceHost.h"
+#include "devices/MidiManager.h"
 #include "engine/AudioEngine.h"
 #include "files/AppSettings.h"
 #include "files/FileAccess.h"
@@ -7,8 +9,6 @@
 #include "formats/LoadPipeline.h"
 #include "session/PlayerProcessor.h"
 #include "session/SessionController.h"
-#include "standalone/AudioDeviceHost.h"
-#include "standalone/MidiManager.h"
 #include "storage/LibraryManager.h"
 #include "storage/PresetManager.h"
 #include "ui/controls/BrandWordmark.h"

@@ -1,6 +1,6 @@
-#include "ui/screen/LayerEffects.h"
-#include "ui/screen/LayerWave.h"
-#include "ui/screen/MasterChanges.h"
+#include "ui/screen/layers/LayerEffects.h"
+#include "ui/screen/layers/LayerWave.h"
+#include "ui/screen/master/MasterChanges.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "ui/screen/LayerDetailLayout.h"
-#include "ui/screen/LayerRowLayout.h"
-#include "ui/screen/MasterLayout.h"
-#include "ui/screen/MixerStripLayout.h"
-#include "ui/screen/PadsLayout.h"
+#include "ui/screen/layers/LayerDetailLayout.h"
+#include "ui/screen/layers/LayerRowLayout.h"
+#include "ui/screen/layers/MixerStripLayout.h"
+#include "ui/screen/master/MasterLayout.h"
+#include "ui/screen/pads/PadsLayout.h"
 
 #include <gtest/gtest.h>
 

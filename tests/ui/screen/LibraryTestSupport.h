@@ -4,11 +4,11 @@
 #include "storage/LibraryManager.h"
 #include "support/AudioFixtures.h"
 #include "support/ComponentRig.h"
-#include "ui/controls/Theme.h"
-#include "ui/screen/OverlayPanel.h"
 #include "support/MessagePump.h"
 #include "support/SessionFixture.h"
 #include "support/TestPaths.h"
+#include "ui/controls/Theme.h"
+#include "ui/screen/common/OverlayPanel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

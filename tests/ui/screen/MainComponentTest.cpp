@@ -1,10 +1,10 @@
 #include "MainScreenRig.h"
 
+#include "devices/MidiManager.h"
 #include "engine/AudioEngine.h"
 #include "files/AppSettings.h"
 #include "session/PlayerProcessor.h"
 #include "session/SessionController.h"
-#include "standalone/MidiManager.h"
 #include "storage/PresetManager.h"
 
 #include <gtest/gtest.h>

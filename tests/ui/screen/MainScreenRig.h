@@ -2,7 +2,7 @@
 
 #include "ScreenRig.h"
 #include "ScreenTestSupport.h"
-#include "standalone/AudioDeviceHost.h"
+#include "devices/AudioDeviceHost.h"
 #include "storage/LibraryManager.h"
 #include "support/FakeAudioDevices.h"
 #include "ui/screen/MainComponent.h"

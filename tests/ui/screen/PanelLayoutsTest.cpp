@@ -1,9 +1,9 @@
 #include "ui/screen/ActionBarLayout.h"
-#include "ui/screen/OverlayLayout.h"
-#include "ui/screen/PresetBarLayout.h"
-#include "ui/screen/PresetListLayout.h"
-#include "ui/screen/SavePresetLayout.h"
-#include "ui/screen/TransposeLayout.h"
+#include "ui/screen/common/OverlayLayout.h"
+#include "ui/screen/presets/PresetBarLayout.h"
+#include "ui/screen/presets/PresetListLayout.h"
+#include "ui/screen/presets/SavePresetLayout.h"
+#include "ui/screen/transpose/TransposeLayout.h"
 
 #include <gtest/gtest.h>
 

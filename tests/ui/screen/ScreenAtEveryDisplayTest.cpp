@@ -8,8 +8,8 @@
 #include "support/DisplaySizes.h"
 #include "ui/controls/KeyboardComponent.h"
 #include "ui/controls/WheelComponent.h"
-#include "ui/screen/LayerComponent.h"
 #include "ui/screen/MainScreenLayout.h"
+#include "ui/screen/layers/LayerComponent.h"
 
 #include <gtest/gtest.h>
 

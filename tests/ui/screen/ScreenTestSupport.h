@@ -4,7 +4,7 @@
 #include "support/ForegroundWindow.h"
 #include "support/MessagePump.h"
 #include "ui/controls/Theme.h"
-#include "ui/screen/OverlayPanel.h"
+#include "ui/screen/common/OverlayPanel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

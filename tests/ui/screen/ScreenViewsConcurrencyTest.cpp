@@ -1,8 +1,8 @@
-#include "ui/screen/LayerComponent.h"
-#include "ui/screen/MasterComponent.h"
-#include "ui/screen/MasterStripComponent.h"
-#include "ui/screen/MixerStripComponent.h"
-#include "ui/screen/PadStripComponent.h"
+#include "ui/screen/layers/LayerComponent.h"
+#include "ui/screen/layers/MixerStripComponent.h"
+#include "ui/screen/master/MasterComponent.h"
+#include "ui/screen/master/MasterStripComponent.h"
+#include "ui/screen/pads/PadStripComponent.h"
 
 #include "session/PlayerProcessor.h"
 #include "session/SessionController.h"

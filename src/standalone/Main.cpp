@@ -1,4 +1,0 @@
-// The standalone program's entry point: the framework's message loop around the application.
-#include "standalone/PlayerApplication.h"
-
-START_JUCE_APPLICATION(mvs::PlayerApplication)
