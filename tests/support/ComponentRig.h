@@ -55,6 +55,21 @@ inline int countPixels(const juce::Image& image, juce::Rectangle<int> area, juce
     return n;
 }
 
+// Counts the pixels inside an area that differ from a colour by more than the tolerance: what was
+// drawn over it.
+inline int inkPixels(const juce::Image& image, juce::Rectangle<int> area, juce::Colour background, int tolerance = 24)
+{
+    area = area.getIntersection(image.getBounds());
+    return area.getWidth() * area.getHeight() - countPixels(image, area, background, tolerance);
+}
+
+// Counts what a part draws over a flat background, in a picture of one of its ancestors.
+inline int inkOfPart(const juce::Image& picture, juce::Component& ancestor, juce::Component& part, juce::Colour background,
+                     int tolerance = 24)
+{
+    return inkPixels(picture, ancestor.getLocalArea(&part, part.getLocalBounds()), background, tolerance);
+}
+
 // Bounds of the pixels that differ from the background by more than the tolerance.
 inline juce::Rectangle<int> inkBounds(const juce::Image& image, juce::Colour background, int tolerance = 24)
 {

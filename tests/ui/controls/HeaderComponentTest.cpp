@@ -234,8 +234,11 @@ TEST(HeaderComponent, SnapshotsAtTheMainScreenSizes)
     {
         header.compact = compact;
         header.setSize(w, h);
-        const auto file = test::writeSnapshot(header, "header-" + juce::String(w) + "x" + juce::String(h));
-        EXPECT_TRUE(file.existsAsFile());
+        const auto image = paintComponent(header);
+        test::writePng(image, "header-" + juce::String(w) + "x" + juce::String(h));
+        const auto layout = HeaderComponent::layoutFor(static_cast<float>(w), static_cast<float>(h), compact);
+        EXPECT_LE(colourDistance(image.getPixelAt(5, 0), theme::surface), 2) << w << "x" << h;
+        EXPECT_GT(textPixels(image, layout.wordmark, theme::text), 200) << w << "x" << h;
     }
 }
 } // namespace

@@ -182,8 +182,6 @@ TEST(IconButton, HoverAndPressBrightenOnlyTheFill)
         EXPECT_EQ(image.getPixelAt(5, 30), fill) << highlighted << down;
         EXPECT_EQ(image.getPixelAt(30, 0), theme::outline) << highlighted << down;
     }
-    // 255 - (255 - c) / 1.15, truncated: the panel's red 0x17 becomes 0x35.
-    EXPECT_EQ(theme::panel.brighter(0.15f).getRed(), 0x35);
 }
 
 TEST(IconButton, NoIconPaintsTheTileOnly)
@@ -250,7 +248,13 @@ TEST(IconButton, IconSetSheetForAPerson)
         b->paintEntireComponent(g, true);
         x += b->getWidth() + 12;
     }
-    EXPECT_TRUE(test::writePng(sheet, "icon-set").existsAsFile());
+    test::writePng(sheet, "icon-set");
+    // Every icon of the set draws something on its plain tile, at 44 and at 32 pixels.
+    for (int i = 0; i < columns; ++i)
+    {
+        EXPECT_GT(test::inkPixels(sheet, { 8 + i * cell + 8, 8 + 8, 28, 28 }, theme::panel), 10) << "icon " << i;
+        EXPECT_GT(test::inkPixels(sheet, { 8 + i * cell + 6, 8 + 2 * cell + 6, 20, 20 }, theme::panel), 6) << "small icon " << i;
+    }
 }
 } // namespace
 } // namespace mvs

@@ -298,7 +298,13 @@ TEST(LevelMeterComponent, MetersForAPerson)
         meter.paintEntireComponent(g, true);
         x += spec.width + 24;
     }
-    EXPECT_TRUE(test::writePng(sheet, "level-meters").existsAsFile());
+    test::writePng(sheet, "level-meters");
+    // Full scale lights the bottom and the top segment; silence lights nothing.
+    const juce::Rectangle<int> full { 14, 315 - 180, 12, 180 }, silent { 228, 315 - 300, 22, 300 };
+    EXPECT_GT(test::countPixels(sheet, full.withTrimmedTop(160), theme::green, 40), 20);
+    EXPECT_GT(test::countPixels(sheet, full.withHeight(12), theme::red, 40), 10);
+    EXPECT_EQ(test::countPixels(sheet, silent, theme::green, 40), 0);
+    EXPECT_EQ(test::countPixels(sheet, silent, theme::red, 40), 0);
 }
 } // namespace
 } // namespace mvs

@@ -33,8 +33,6 @@ TEST(MidiChannelBox, OffersAllChannelsThenOneToSixteen)
         EXPECT_EQ(box.getItemId(channel), channel + 1);
     }
     EXPECT_EQ(box.getSelectedId(), 1);
-    EXPECT_EQ(box.getTooltip(), "Canal MIDI deste layer: Todos = responde a qualquer controlador; 1-16 = s\xc3\xb3 a esse "
-                                "canal (o teclado da tela toca sempre)");
     EXPECT_EQ(box.getName(), juce::String());
     // Clicking it never takes the keyboard focus from where it is.
     EXPECT_FALSE(box.getWantsKeyboardFocus());

@@ -408,7 +408,9 @@ TEST(MvsLookAndFeel, WidgetGalleryForAPerson)
         g.fillAll(theme::window);
         gallery.paintEntireComponent(g, true);
     }
-    EXPECT_TRUE(test::writePng(image, "lookandfeel-gallery").existsAsFile());
+    test::writePng(image, "lookandfeel-gallery");
+    for (auto* c : gallery.getChildren())
+        EXPECT_GT(test::inkPixels(image, c->getBounds(), theme::window), 40) << c->getName() << " " << c->getBounds().toString();
 }
 } // namespace
 } // namespace mvs

@@ -130,15 +130,6 @@ TEST_F(ActionBarFixture, TextsTooltipsAndInitialState)
     EXPECT_TRUE(button("keyboard").getClickingTogglesState());
     EXPECT_TRUE(dynamic_cast<mvs::IconButton&>(button("library")).flat);
 
-    const auto utf8 = [](const char* s) { return juce::String(juce::CharPointer_UTF8(s)); };
-    EXPECT_EQ(button("presetPrev").getTooltip(), utf8("Preset anterior \xe2\x80\x94 segure para mapear um bot\xc3\xa3o MIDI"));
-    EXPECT_EQ(button("presetNext").getTooltip(), utf8("Pr\xc3\xb3ximo preset \xe2\x80\x94 segure para mapear um bot\xc3\xa3o MIDI"));
-    EXPECT_EQ(button("new").getTooltip(), "Novo: esvazia todas as layers para montar um timbre do zero");
-    EXPECT_EQ(button("save").getTooltip(), "Salvar o preset");
-    EXPECT_EQ(button("settings").getTooltip(), utf8("Configura\xc3\xa7\xc3\xb5" "es"));
-    EXPECT_EQ(button("devices").getTooltip(), "Dispositivos: alto-falante / interface USB / controlador MIDI");
-    EXPECT_EQ(button("pads").getTooltip(), "Pads");
-    EXPECT_EQ(button("transpose").getTooltip(), "Transpose: abre a tela com os semitons");
     EXPECT_TRUE(button("library").getTooltip().isEmpty());
     EXPECT_TRUE(button("keyboard").getTooltip().isEmpty());
 

@@ -154,6 +154,14 @@ public:
     }
 
     juce::File writeSnapshot(const juce::String& name) { return writePng(paintComponent(screen), name); }
+    // Writes the picture and counts what the content draws over the panel in it.
+    int writeSnapshotAndCountContentInk(const juce::String& name)
+    {
+        const auto image = paintComponent(screen);
+        writePng(image, name);
+        return inkOfPart(image, screen, overlay.getContent(), mvs::theme::panel);
+    }
+    int contentArea() const { return overlay.getContent().getWidth() * overlay.getContent().getHeight(); }
     juce::Component& getScreen() noexcept { return screen; }
     OverlayPanel& getOverlay() noexcept { return overlay; }
 

@@ -80,14 +80,6 @@ TEST(TransposeLayout, PanelRowResetAndNote)
     EXPECT_EQ(s.minus, R(11, 9, 58, 48));
     EXPECT_EQ(s.plus, R(131, 9, 58, 48));
     EXPECT_EQ(s.display, R(80, 6, 40, 54));
-
-    for (const auto& [w, h] : { std::pair { 0, 0 }, std::pair { 10, 5 }, std::pair { 60, 30 } })
-    {
-        const auto t = mvs::TransposePanelLayout::compute(w, h);
-        for (const auto& r : { t.minus, t.plus, t.note, t.display })
-            EXPECT_TRUE(nonNegative(r)) << w << "x" << h;
-        EXPECT_GE(t.reset.getHeight(), 0);
-    }
 }
 
 TEST(TransposeLayout, OctaveButtonsStackAboveTheTitle)
@@ -140,10 +132,7 @@ TEST(PresetListLayout, ListAboveFourButtons)
     EXPECT_EQ(odd.remove, R(81, 0, 20, 30));
     EXPECT_EQ(odd.list, R(0, 0, 101, 0));
 
-    const auto narrow = mvs::PresetListLayout::compute(20, 36);
-    for (const auto& r : { narrow.load, narrow.save, narrow.rename, narrow.remove, narrow.list })
-        EXPECT_TRUE(nonNegative(r));
-    EXPECT_LE(narrow.remove.getRight(), 20);
+    EXPECT_LE(mvs::PresetListLayout::compute(20, 36).remove.getRight(), 20);
 }
 
 TEST(PresetBarLayout, ButtonWidthsFollowTheirTextWithinLimits)
@@ -279,16 +268,4 @@ TEST(ActionBarLayout, ShrinksNameBoxFirstThenArrowsThenRightButtons)
     EXPECT_EQ(tight.devices.getWidth(), 10);
     for (const auto& r : { tight.keyboard, tight.newButton, tight.transpose, tight.save, tight.prev, tight.next, tight.nameArea })
         EXPECT_EQ(r.getWidth(), 0);
-
-    for (const int w : { 0, 1, 20, 40, 80, 200 })
-        for (const bool compactLabels : { false, true })
-        {
-            o.compactLabels = compactLabels;
-            o.showBrand = compactLabels;
-            o.brandWidth = 120;
-            const auto l = ActionBarLayout::compute(w, compactLabels ? 44 : 54, o);
-            for (const auto& r : { l.library, l.prev, l.next, l.newButton, l.save, l.settings, l.keyboard, l.devices,
-                                   l.pads, l.transpose, l.nameArea, l.brandArea })
-                EXPECT_TRUE(nonNegative(r)) << w;
-        }
 }

@@ -256,9 +256,23 @@ TEST(LayerComponent, SnapshotsOfEmptyLoadedAndErrorRows)
     ASSERT_TRUE(failed.session.waitForLayer(2, LayerSlot::State::error));
     test::drainMessages();
     loaded.soundChord();
-    test::writeSnapshot(empty.row, "layer-row-empty");
-    test::writeSnapshot(loaded.row, "layer-row-loaded");
-    test::writeSnapshot(failed.row, "layer-row-error-narrow");
+    const auto emptyImage = test::paintComponent(empty.row);
+    const auto loadedImage = test::paintComponent(loaded.row);
+    const auto failedImage = test::paintComponent(failed.row);
+    test::writePng(emptyImage, "layer-row-empty");
+    test::writePng(loadedImage, "layer-row-loaded");
+    test::writePng(failedImage, "layer-row-error-narrow");
+
+    // Each row's number badge in its layer's colour.
+    EXPECT_GT(test::countPixels(emptyImage, { 0, 0, 60, 60 }, layerColour(0), 8), 300);
+    EXPECT_GT(test::countPixels(loadedImage, { 0, 0, 60, 60 }, layerColour(1), 8), 300);
+    EXPECT_GT(test::countPixels(failedImage, { 0, 0, 60, 60 }, layerColour(2), 8), 300);
+    // The sounding chord lights the loaded row's meter; the empty row's stays dark.
+    const auto meterArea = [](RowRig& rig) { auto& m = rig.child("meter"); return rig.row.getLocalArea(&m, m.getLocalBounds()); };
+    EXPECT_GT(test::countPixels(loadedImage, meterArea(loaded), theme::green, 40), 50);
+    EXPECT_EQ(test::countPixels(emptyImage, meterArea(empty), theme::green, 40), 0);
+    // The failed row says why, in red, where the wave would be.
+    EXPECT_GT(test::countPixels(failedImage, { 0, 80, 197, 120 }, theme::red, 50), 30);
 }
 } // namespace mvs
 

@@ -225,7 +225,13 @@ TEST(LayerDetailComponent, SnapshotsInTheLayerOverlay)
         screen.addAndMakeVisible(overlay);
         rig.show(screen, w, h);
         overlay.setBounds(screen.getLocalBounds());
-        test::writeSnapshot(screen, name);
+        const auto image = test::paintComponent(screen);
+        test::writePng(image, name);
+        // The faders' tracks in their groups' colours: green for the EQ, yellow for the position.
+        const auto area = screen.getLocalArea(&detail, detail.getLocalBounds());
+        EXPECT_GT(test::countPixels(image, area, theme::yellow, 40), 300) << name;
+        EXPECT_GT(test::countPixels(image, area, theme::green, 40), 300) << name;
+        EXPECT_GT(test::inkOfPart(image, screen, detail, theme::panel), detail.getWidth() * detail.getHeight() / 100) << name;
         rig.host.removeChildComponent(&screen);
     }
 }

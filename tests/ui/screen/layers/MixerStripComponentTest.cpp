@@ -132,6 +132,10 @@ TEST(MixerStripComponent, SnapshotOfAStrip)
     rig.setPlain(rig.handles(2).delay, 20.0f);
     EXPECT_TRUE(test::pumpMessagesUntil([&] { return rig.child<juce::Button>("fx").getToggleState(); }));
     rig.soundChord();
-    test::writeSnapshot(rig.strip, "mixer-strip");
+    const auto image = test::paintComponent(rig.strip);
+    test::writePng(image, "mixer-strip");
+    // The sounding chord lights the meter.
+    auto& meter = rig.child("meter");
+    EXPECT_GT(test::countPixels(image, rig.strip.getLocalArea(&meter, meter.getLocalBounds()), theme::green, 40), 20);
 }
 } // namespace mvs

@@ -317,13 +317,13 @@ TEST_F(BrowserFixture, SnapshotsOfTheLibraryOverlay)
     pressListen();
     ASSERT_TRUE(waitForAudition(State::playing));
     ASSERT_TRUE(info().startsWith("Ouvindo: "));
-    screen.writeSnapshot("library_overlay_1536x1024");
+    EXPECT_GT(screen.writeSnapshotAndCountContentInk("library_overlay_1536x1024"), screen.contentArea() / 50);
     screen.setSize(1024, 600);
     browser->getLibraryPanel().refresh();
-    screen.writeSnapshot("library_overlay_1024x600");
+    EXPECT_GT(screen.writeSnapshotAndCountContentInk("library_overlay_1024x600"), screen.contentArea() / 50);
     screen.setSize(480, 860);
     browser->getLibraryPanel().refresh();
-    screen.writeSnapshot("library_overlay_480x860");
+    EXPECT_GT(screen.writeSnapshotAndCountContentInk("library_overlay_480x860"), screen.contentArea() / 50);
     browser.reset();
 }
 } // namespace

@@ -205,9 +205,17 @@ TEST(MasterViews, Snapshots)
     rig.soundChord();
     clipOneBlock(rig.processor());
     ASSERT_TRUE(test::pumpMessagesUntil([&] { return section.isClipShown() && strip.isClipShown(); }, 2000));
-    test::writeSnapshot(section, "master-section-clip");
-    test::writeSnapshot(narrow, "master-section-narrow");
-    test::writeSnapshot(strip, "master-strip-clip");
+    const auto sectionImage = test::paintComponent(section);
+    const auto narrowImage = test::paintComponent(narrow);
+    const auto stripImage = test::paintComponent(strip);
+    test::writePng(sectionImage, "master-section-clip");
+    test::writePng(narrowImage, "master-section-narrow");
+    test::writePng(stripImage, "master-strip-clip");
+    // The clip shows in red on the section and on the strip; the sounding chord lights their meters.
+    EXPECT_GT(test::countPixels(sectionImage, section.getLocalBounds(), theme::red, 40), 20);
+    EXPECT_GT(test::countPixels(stripImage, strip.getLocalBounds(), theme::red, 40), 10);
+    EXPECT_GT(test::countPixels(sectionImage, section.getLocalBounds(), theme::green, 40), 20);
+    EXPECT_GT(test::countPixels(narrowImage, narrow.getLocalBounds(), theme::green, 40), 20);
 
     struct Screen : juce::Component
     {
@@ -219,6 +227,9 @@ TEST(MasterViews, Snapshots)
     screen.addAndMakeVisible(overlay);
     rig.show(screen, 1536, 1024);
     overlay.setBounds(screen.getLocalBounds());
-    test::writeSnapshot(screen, "master-overlay");
+    const auto overlayImage = test::paintComponent(screen);
+    test::writePng(overlayImage, "master-overlay");
+    EXPECT_GT(test::inkOfPart(overlayImage, screen, overlayContent, theme::panel),
+              overlayContent.getWidth() * overlayContent.getHeight() / 50);
 }
 } // namespace mvs

@@ -323,11 +323,22 @@ TEST(PadsViews, Snapshots)
     screen.addAndMakeVisible(overlay);
     rig.show(screen, 1536, 1024);
     overlay.setBounds(screen.getLocalBounds());
-    test::writeSnapshot(screen, "pads-overlay");
+    const auto overlayImage = test::paintComponent(screen);
+    test::writePng(overlayImage, "pads-overlay");
+    EXPECT_GT(test::inkOfPart(overlayImage, screen, rig.panel, theme::panel), rig.panel.getWidth() * rig.panel.getHeight() / 50);
+    // The playing key stands out from the silent ones.
+    auto& playing = rig.panel.getKeyButton(7);
+    auto& silent = rig.panel.getKeyButton(0);
+    const auto playingArea = screen.getLocalArea(&playing, playing.getLocalBounds());
+    const auto silentArea = screen.getLocalArea(&silent, silent.getLocalBounds());
+    const auto centreOf = [&](juce::Rectangle<int> r) { return overlayImage.getPixelAt(r.getX() + 4, r.getCentreY()); };
+    EXPECT_GT(test::colourDistance(centreOf(playingArea), centreOf(silentArea)), 20);
 
     PadStripComponent strip(rig.controller());
     rig.show(strip, 80, 240);
     strip.setShownKey(rig.controller().currentPadKey());
-    test::writeSnapshot(strip, "pad-strip");
+    const auto stripImage = test::paintComponent(strip);
+    test::writePng(stripImage, "pad-strip");
+    EXPECT_GT(test::inkPixels(stripImage, strip.getLocalBounds(), stripImage.getPixelAt(1, strip.getHeight() - 2)), 200);
 }
 } // namespace mvs

@@ -269,13 +269,13 @@ TEST_F(DevicesFixture, Snapshots)
     devices->pollMidi();
     panel = std::make_unique<DevicesComponent>(*devices->host);
     mvs::test::OverlayScreen screen(*panel, "DISPOSITIVOS", 1536, 1024);
-    screen.writeSnapshot("devices_overlay_1536x1024");
+    EXPECT_GT(screen.writeSnapshotAndCountContentInk("devices_overlay_1536x1024"), screen.contentArea() / 50);
     devices->selectOutput("Built-in Speakers");
     devices->midiDevices.clear();
     devices->pollMidi();
     screen.setSize(480, 860);
     panel->refresh();
-    screen.writeSnapshot("devices_overlay_480x860");
+    EXPECT_GT(screen.writeSnapshotAndCountContentInk("devices_overlay_480x860"), screen.contentArea() / 50);
     panel.reset();
 }
 } // namespace

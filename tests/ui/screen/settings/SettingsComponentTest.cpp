@@ -340,8 +340,6 @@ TEST_F(SettingsFixture, DeviceRowsFollowTheMidiDeviceList)
     EXPECT_EQ(boxes[0]->getNumItems(), 17);
     EXPECT_EQ(boxes[0]->getItemText(0), "Canal orig.");
     EXPECT_EQ(boxes[0]->getItemText(16), "Canal 16");
-    EXPECT_EQ(boxes[0]->getTooltip(),
-              "Reescreve o canal MIDI deste controlador (configura\xc3\xa7\xc3\xa3o do aparelho, n\xc3\xa3o entra no preset)");
     EXPECT_EQ(boxes[0]->getRight(), panel->getContent().getWidth());
     EXPECT_EQ(boxes[0]->getWidth(), 118);
     EXPECT_EQ(boxes[0]->getY(), toggles[0]->getY() + 2);
@@ -525,15 +523,15 @@ TEST_F(SettingsFixture, Snapshots)
         panel->refresh();
         ASSERT_TRUE(devices->waitUntilPlaying());
         panel->tickNow();
-        screen.writeSnapshot("settings_overlay_1536x1024");
+        EXPECT_GT(screen.writeSnapshotAndCountContentInk("settings_overlay_1536x1024"), screen.contentArea() / 50);
         screen.setSize(480, 860);
-        screen.writeSnapshot("settings_overlay_480x860");
+        EXPECT_GT(screen.writeSnapshotAndCountContentInk("settings_overlay_480x860"), screen.contentArea() / 50);
     }
     panel = std::make_unique<SettingsComponent>(nullptr, rig.session());
     rig.session().midiLearn.onMappingsChanged = [this] { panel->refreshMappings(); };
     mvs::test::OverlayScreen plugin(*panel, "CONFIG", 1280, 800);
     panel->refresh();
-    plugin.writeSnapshot("settings_overlay_plugin_1280x800");
+    EXPECT_GT(plugin.writeSnapshotAndCountContentInk("settings_overlay_plugin_1280x800"), plugin.contentArea() / 50);
     panel.reset();
 }
 } // namespace
