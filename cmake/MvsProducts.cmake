@@ -8,10 +8,10 @@
 # development copy (modal loops on for the tests) must never reach a product, and two JUCE
 # copies must never meet in one binary.
 #
-# Of JUCE's modules only the plug-in client reads the plug-in's definitions where it matters on
-# Linux: the others test them for formats and platforms not built here (AU, AAX, ARA, iOS), for
-# an accessibility name read only on Windows and macOS, and for the JACK client name of
-# juce_audio_devices, whose JACK type only the program opens (the plug-in opens no device).
+# Of JUCE's modules, on Linux, the plug-in client and juce_audio_devices (which names its JACK
+# clients after the plug-in) read the plug-in's definitions; so juce_audio_devices compiles per
+# deliverable too. The others test them only for formats and platforms not built here (AU, AAX,
+# ARA, iOS) and for an accessibility name read only on Windows and macOS.
 
 # A fuzzing build instruments every object for libFuzzer: deliverables made that way serve no one,
 # and clang leaves a shared library's sanitizer symbols to the executable, which the plug-in's
@@ -32,10 +32,31 @@ function(mvs_product_code_properties target)
     VISIBILITY_INLINES_HIDDEN ON)
 endfunction()
 
+# JUCE's module targets carry their sources to whoever links them, with those of the modules they
+# need: juce_audio_devices and juce_audio_utils (which needs it) are left out of the module list and
+# their sources taken one by one. MVS_PRODUCT_DEVICES_JUCE_SOURCES go into each deliverable.
+function(mvs_module_sources module out_var)
+  get_target_property(_sources ${module} INTERFACE_SOURCES)
+  list(FILTER _sources INCLUDE REGEX "\\.cpp$")
+  if(NOT _sources)
+    message(FATAL_ERROR "No sources found in JUCE's ${module}")
+  endif()
+  set(${out_var} ${_sources} PARENT_SCOPE)
+endfunction()
+mvs_module_sources(juce_audio_devices MVS_PRODUCT_DEVICES_JUCE_SOURCES)
+mvs_module_sources(juce_audio_utils _mvs_audio_utils_sources)
+set(_mvs_product_modules ${MVS_JUCE_MODULES})
+list(REMOVE_ITEM _mvs_product_modules juce::juce_audio_devices juce::juce_audio_utils)
+
 # The products' JUCE: no synchronous modal loops in shipped code, no plug-in hosting.
-add_library(mvs_product_juce STATIC)
-mvs_configure_juce(mvs_product_juce PUBLIC)
-target_compile_definitions(mvs_product_juce PUBLIC JUCE_MODAL_LOOPS_PERMITTED=0 JUCE_PLUGINHOST_VST3=0)
+add_library(mvs_product_juce STATIC ${_mvs_audio_utils_sources})
+target_link_libraries(mvs_product_juce
+  PRIVATE ${_mvs_product_modules}
+  PUBLIC juce::juce_recommended_config_flags juce::pkgconfig_juce_audio_devices_LINUX_DEPS
+    PkgConfig::SYSLIBS Threads::Threads ${CMAKE_DL_LIBS})
+target_compile_definitions(mvs_product_juce PUBLIC ${MVS_JUCE_DEFINITIONS}
+  JUCE_MODAL_LOOPS_PERMITTED=0 JUCE_PLUGINHOST_VST3=0
+  JUCE_MODULE_AVAILABLE_juce_audio_devices=1 JUCE_MODULE_AVAILABLE_juce_audio_utils=1)
 target_include_directories(mvs_product_juce INTERFACE $<TARGET_PROPERTY:mvs_product_juce,INCLUDE_DIRECTORIES>)
 target_compile_definitions(mvs_product_juce INTERFACE $<TARGET_PROPERTY:mvs_product_juce,COMPILE_DEFINITIONS>)
 mvs_product_code_properties(mvs_product_juce)
@@ -84,6 +105,8 @@ target_sources(mvs_vst3 PRIVATE ${MVS_PLUGIN_SOURCES})
 # Our warnings on our sources; JUCE's own compile without them, as in every other target.
 set_source_files_properties(${MVS_PLUGIN_SOURCES} TARGET_DIRECTORY mvs_vst3 PROPERTIES COMPILE_OPTIONS "${MVS_WARNINGS}")
 target_link_libraries(mvs_vst3 PUBLIC mvs_product_code)
+# In the module itself, not the shared-code library linked before the products' copy that needs it.
+target_sources(mvs_vst3_VST3 PRIVATE ${MVS_PRODUCT_DEVICES_JUCE_SOURCES})
 target_compile_definitions(mvs_vst3 PUBLIC
   # There never was a VST2 of this instrument, so its state carries no VST2 wrapping.
   JUCE_VST3_CAN_REPLACE_VST2=0)

@@ -13,14 +13,15 @@ endif()
 set(MVS_PROGRAM_NAME marvessa-player)
 set(MVS_PROGRAM_SOURCES ${MVS_APP_SOURCES} ${CMAKE_SOURCE_DIR}/src/app/Main.cpp)
 
-add_executable(mvs_program ${MVS_PROGRAM_SOURCES})
+add_executable(mvs_program ${MVS_PROGRAM_SOURCES} ${MVS_PRODUCT_DEVICES_JUCE_SOURCES})
 set_target_properties(mvs_program PROPERTIES OUTPUT_NAME ${MVS_PROGRAM_NAME}
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 target_link_libraries(mvs_program PRIVATE mvs_product_code)
 target_compile_definitions(mvs_program PRIVATE
   JUCE_APPLICATION_NAME_STRING="Marvessa Player"
   JUCE_APPLICATION_VERSION_STRING="${MVS_PRODUCT_VERSION}")
-target_compile_options(mvs_program PRIVATE ${MVS_WARNINGS})
+# Our warnings on our sources; JUCE's own compile without them, as in every other target.
+set_source_files_properties(${MVS_PROGRAM_SOURCES} TARGET_DIRECTORY mvs_program PROPERTIES COMPILE_OPTIONS "${MVS_WARNINGS}")
 # The built program, for the end-to-end tests and the benchmarks.
 set(MVS_PROGRAM_BINARY "$<TARGET_FILE:mvs_program>")
 
