@@ -2,9 +2,9 @@
 #
 # Both link one copy of JUCE and of our sources, compiled here once under the products' JUCE
 # configuration (modal loops off), position-independent and with hidden symbols, as a plug-in
-# module needs them. Only what depends on the plug-in client's definitions (JucePlugin_*) is
-# compiled per deliverable: the plug-in's own sources with JUCE's plug-in client, and the
-# program's shell. No deliverable links mvs_juce, mvs_core or any library built on them: the
+# module needs them. Per deliverable compile only what belongs to one of them or depends on the
+# plug-in client's definitions (JucePlugin_*): the program's shell, the plug-in's own sources with
+# JUCE's plug-in client, and JUCE's juce_audio_devices. No deliverable links mvs_juce, mvs_core or any library built on them: the
 # development copy (modal loops on for the tests) must never reach a product, and two JUCE
 # copies must never meet in one binary.
 #
