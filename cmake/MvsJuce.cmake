@@ -1,7 +1,6 @@
 # How every binary of ours is configured against JUCE. One definition list serves the shared
-# development copy (mvs_juce: tests, benchmarks, fuzzing) and the deliverables, which compile
-# JUCE and our sources again under their own configuration (the program with modal loops off,
-# the plug-in with JUCE's plug-in client definitions).
+# development copy (mvs_juce: tests, benchmarks, fuzzing) and the products' copy, which both
+# deliverables link (cmake/MvsProducts.cmake: modal loops off, the plug-in's client on top).
 set(MVS_JUCE_MODULES
   juce::juce_core juce::juce_events juce::juce_data_structures
   juce::juce_graphics juce::juce_gui_basics juce::juce_gui_extra
@@ -42,11 +41,13 @@ endfunction()
 # The development copy, shared by the core, the tests and the benchmarks.
 add_library(mvs_juce STATIC)
 mvs_configure_juce(mvs_juce PUBLIC)
-target_compile_definitions(mvs_juce PUBLIC JUCE_PLUGINHOST_VST3=0)
 if(MVS_BUILD_TESTS)
-  # Message-loop tests pump the loop by hand. The deliverables never get this definition:
-  # they are compiled on their own with modal loops off.
-  target_compile_definitions(mvs_juce PUBLIC JUCE_MODAL_LOOPS_PERMITTED=1)
+  # Message-loop tests pump the loop by hand, and the plug-in's host tests load the built
+  # bundle through JUCE's VST3 hosting. The deliverables never get these definitions: they
+  # have a copy of their own with modal loops off and no hosting (cmake/MvsProducts.cmake).
+  target_compile_definitions(mvs_juce PUBLIC JUCE_MODAL_LOOPS_PERMITTED=1 JUCE_PLUGINHOST_VST3=1)
+else()
+  target_compile_definitions(mvs_juce PUBLIC JUCE_PLUGINHOST_VST3=0)
 endif()
 target_include_directories(mvs_juce INTERFACE $<TARGET_PROPERTY:mvs_juce,INCLUDE_DIRECTORIES>)
 target_compile_definitions(mvs_juce INTERFACE $<TARGET_PROPERTY:mvs_juce,COMPILE_DEFINITIONS>)

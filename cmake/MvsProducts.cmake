@@ -1,9 +1,17 @@
 # The deliverables: the standalone program and the VST3 plug-in.
 #
-# Each deliverable compiles JUCE and our sources again under its own configuration, so that the
-# development copy (mvs_juce, with modal loops on for the tests) never reaches a product. No
-# deliverable links mvs_juce, mvs_core or any library built on them: that would put two JUCE
-# copies, configured differently, into one binary.
+# Both link one copy of JUCE and of our sources, compiled here once under the products' JUCE
+# configuration (modal loops off), position-independent and with hidden symbols, as a plug-in
+# module needs them. Per deliverable compile only what belongs to one of them or depends on the
+# plug-in client's definitions (JucePlugin_*): the program's shell, the plug-in's own sources with
+# JUCE's plug-in client, and JUCE's juce_audio_devices. No deliverable links mvs_juce, mvs_core or any library built on them: the
+# development copy (modal loops on for the tests) must never reach a product, and two JUCE
+# copies must never meet in one binary.
+#
+# Of JUCE's modules, on Linux, the plug-in client and juce_audio_devices (which names its JACK
+# clients after the plug-in) read the plug-in's definitions; so juce_audio_devices compiles per
+# deliverable too. The others test them only for formats and platforms not built here (AU, AAX,
+# ARA, iOS) and for an accessibility name read only on Windows and macOS.
 
 # A fuzzing build instruments every object for libFuzzer: deliverables made that way serve no one,
 # and clang leaves a shared library's sanitizer symbols to the executable, which the plug-in's
@@ -14,25 +22,61 @@ if(MVS_BUILD_FUZZ)
 endif()
 
 set(MVS_PRODUCT_VERSION 1.1.0)
-# Our JUCE configuration as the products use it: no synchronous modal loops in shipped code.
-set(MVS_PRODUCT_DEFINITIONS ${MVS_JUCE_DEFINITIONS} JUCE_MODAL_LOOPS_PERMITTED=0)
 
-# =================================================================================================
-# The standalone program "Marvessa Player"
-#
-# Its target goes here, beside the plug-in's and built the same way: its own target compiling
-# MVS_CORE_SOURCES, MVS_DEVICES_SOURCES, MVS_UI_CONTROLS_SOURCES, MVS_UI_SCREEN_SOURCES,
-# MVS_APP_SOURCES and src/app/Main.cpp under MVS_PRODUCT_DEFINITIONS
-# (mvs_configure_juce(<target> PRIVATE) plus those definitions), linked with mvs_resources.
+# Code that may end up in the plug-in's module: position-independent, nothing exported.
+function(mvs_product_code_properties target)
+  set_target_properties(${target} PROPERTIES
+    POSITION_INDEPENDENT_CODE ON
+    C_VISIBILITY_PRESET hidden
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON)
+endfunction()
+
+# JUCE's module targets carry their sources to whoever links them, with those of the modules they
+# need: juce_audio_devices and juce_audio_utils (which needs it) are left out of the module list and
+# their sources taken one by one. MVS_PRODUCT_DEVICES_JUCE_SOURCES go into each deliverable.
+function(mvs_module_sources module out_var)
+  get_target_property(_sources ${module} INTERFACE_SOURCES)
+  list(FILTER _sources INCLUDE REGEX "\\.cpp$")
+  if(NOT _sources)
+    message(FATAL_ERROR "No sources found in JUCE's ${module}")
+  endif()
+  set(${out_var} ${_sources} PARENT_SCOPE)
+endfunction()
+mvs_module_sources(juce_audio_devices MVS_PRODUCT_DEVICES_JUCE_SOURCES)
+mvs_module_sources(juce_audio_utils _mvs_audio_utils_sources)
+set(_mvs_product_modules ${MVS_JUCE_MODULES})
+list(REMOVE_ITEM _mvs_product_modules juce::juce_audio_devices juce::juce_audio_utils)
+
+# The products' JUCE: no synchronous modal loops in shipped code, no plug-in hosting.
+add_library(mvs_product_juce STATIC ${_mvs_audio_utils_sources})
+target_link_libraries(mvs_product_juce
+  PRIVATE ${_mvs_product_modules}
+  PUBLIC juce::juce_recommended_config_flags juce::pkgconfig_juce_audio_devices_LINUX_DEPS
+    PkgConfig::SYSLIBS Threads::Threads ${CMAKE_DL_LIBS})
+target_compile_definitions(mvs_product_juce PUBLIC ${MVS_JUCE_DEFINITIONS}
+  JUCE_MODAL_LOOPS_PERMITTED=0 JUCE_PLUGINHOST_VST3=0
+  JUCE_MODULE_AVAILABLE_juce_audio_devices=1 JUCE_MODULE_AVAILABLE_juce_audio_utils=1)
+target_include_directories(mvs_product_juce INTERFACE $<TARGET_PROPERTY:mvs_product_juce,INCLUDE_DIRECTORIES>)
+target_compile_definitions(mvs_product_juce INTERFACE $<TARGET_PROPERTY:mvs_product_juce,COMPILE_DEFINITIONS>)
+mvs_product_code_properties(mvs_product_juce)
+
+# Our sources both deliverables hold: the core, the devices layer, the controls and the main
+# screen (the plug-in's editor holds it; its settings panel names the device host, which the
+# plug-in never builds).
+set(MVS_PRODUCT_SOURCES ${MVS_CORE_SOURCES} ${MVS_DEVICES_SOURCES} ${MVS_UI_CONTROLS_SOURCES}
+  ${MVS_UI_SCREEN_SOURCES})
+add_library(mvs_product_code STATIC ${MVS_PRODUCT_SOURCES})
+target_include_directories(mvs_product_code PUBLIC ${CMAKE_SOURCE_DIR}/src)
+target_link_libraries(mvs_product_code PUBLIC mvs_product_juce)
+if(TARGET mvs_resources)
+  target_link_libraries(mvs_product_code PUBLIC mvs_resources)
+endif()
+target_compile_options(mvs_product_code PRIVATE ${MVS_WARNINGS})
+mvs_product_code_properties(mvs_product_code)
 
 # =================================================================================================
 # The VST3 plug-in "Marvessa Player.vst3"
-
-# What the plug-in compiles beside JUCE: the core, the plug-in shell, and the main screen its editor
-# holds with the controls and the devices layer the screen refers to (the settings panel names the
-# device host; the plug-in builds none).
-set(MVS_VST3_SOURCES ${MVS_CORE_SOURCES} ${MVS_PLUGIN_SOURCES}
-  ${MVS_UI_CONTROLS_SOURCES} ${MVS_UI_SCREEN_SOURCES} ${MVS_DEVICES_SOURCES})
 
 # Class identifiers derive from the two codes: they must never change once hosts have saved projects.
 juce_add_plugin(mvs_vst3
@@ -55,20 +99,17 @@ juce_add_plugin(mvs_vst3
 
 include(${CMAKE_SOURCE_DIR}/cmake/MvsPatchedVst3Client.cmake)
 
-target_sources(mvs_vst3 PRIVATE ${MVS_VST3_SOURCES})
+# The plug-in's own sources compile under the plug-in client's definitions; the rest is the
+# products' shared copy. PUBLIC: JUCE's VST3 wrapper target compiles against the same configuration.
+target_sources(mvs_vst3 PRIVATE ${MVS_PLUGIN_SOURCES})
 # Our warnings on our sources; JUCE's own compile without them, as in every other target.
-set_source_files_properties(${MVS_VST3_SOURCES} TARGET_DIRECTORY mvs_vst3 PROPERTIES COMPILE_OPTIONS "${MVS_WARNINGS}")
-target_include_directories(mvs_vst3 PRIVATE ${CMAKE_SOURCE_DIR}/src)
-# PUBLIC: JUCE's VST3 wrapper target compiles against the same configuration.
-mvs_configure_juce(mvs_vst3 PUBLIC)
+set_source_files_properties(${MVS_PLUGIN_SOURCES} TARGET_DIRECTORY mvs_vst3 PROPERTIES COMPILE_OPTIONS "${MVS_WARNINGS}")
+target_link_libraries(mvs_vst3 PUBLIC mvs_product_code)
+# In the module itself, not the shared-code library linked before the products' copy that needs it.
+target_sources(mvs_vst3_VST3 PRIVATE ${MVS_PRODUCT_DEVICES_JUCE_SOURCES})
 target_compile_definitions(mvs_vst3 PUBLIC
-  JUCE_MODAL_LOOPS_PERMITTED=0
-  JUCE_PLUGINHOST_VST3=0
   # There never was a VST2 of this instrument, so its state carries no VST2 wrapping.
   JUCE_VST3_CAN_REPLACE_VST2=0)
-if(TARGET mvs_resources)
-  target_link_libraries(mvs_vst3 PRIVATE mvs_resources)
-endif()
 # Debian's JUCE leaves out its bundled codecs: a missing system library must fail the link,
 # not the host's load.
 target_link_options(mvs_vst3_VST3 PRIVATE "-Wl,--no-undefined")

@@ -1,8 +1,8 @@
 # The standalone program "Marvessa Player", binary `marvessa-player`.
 #
-# Like every deliverable it compiles JUCE and our sources again under its own configuration
-# (modal loops off), never linking mvs_juce, mvs_core or a library built on them: the tests'
-# development copy of JUCE, with modal loops on, must never reach the program.
+# Its application shell and entry point on top of the products' shared copy of JUCE and of our
+# sources (cmake/MvsProducts.cmake, modal loops off), never mvs_juce, mvs_core or a library built
+# on them: the tests' development copy of JUCE, with modal loops on, must never reach the program.
 
 # A fuzzing build instruments every object for libFuzzer: a program made that way serves no one.
 if(MVS_BUILD_FUZZ)
@@ -11,28 +11,17 @@ if(MVS_BUILD_FUZZ)
 endif()
 
 set(MVS_PROGRAM_NAME marvessa-player)
-set(MVS_PROGRAM_SOURCES
-  ${MVS_CORE_SOURCES} ${MVS_DEVICES_SOURCES} ${MVS_UI_CONTROLS_SOURCES} ${MVS_UI_SCREEN_SOURCES}
-  ${MVS_APP_SOURCES} ${CMAKE_SOURCE_DIR}/src/app/Main.cpp)
+set(MVS_PROGRAM_SOURCES ${MVS_APP_SOURCES} ${CMAKE_SOURCE_DIR}/src/app/Main.cpp)
 
-add_executable(mvs_program ${MVS_PROGRAM_SOURCES})
+add_executable(mvs_program ${MVS_PROGRAM_SOURCES} ${MVS_PRODUCT_DEVICES_JUCE_SOURCES})
 set_target_properties(mvs_program PROPERTIES OUTPUT_NAME ${MVS_PROGRAM_NAME}
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
-target_include_directories(mvs_program PRIVATE ${CMAKE_SOURCE_DIR}/src)
-mvs_configure_juce(mvs_program PRIVATE)
-if(NOT MVS_PRODUCT_VERSION)
-  set(MVS_PRODUCT_VERSION 1.1.0)
-endif()
+target_link_libraries(mvs_program PRIVATE mvs_product_code)
 target_compile_definitions(mvs_program PRIVATE
-  JUCE_MODAL_LOOPS_PERMITTED=0
-  JUCE_PLUGINHOST_VST3=0
   JUCE_APPLICATION_NAME_STRING="Marvessa Player"
   JUCE_APPLICATION_VERSION_STRING="${MVS_PRODUCT_VERSION}")
 # Our warnings on our sources; JUCE's own compile without them, as in every other target.
 set_source_files_properties(${MVS_PROGRAM_SOURCES} TARGET_DIRECTORY mvs_program PROPERTIES COMPILE_OPTIONS "${MVS_WARNINGS}")
-if(TARGET mvs_resources)
-  target_link_libraries(mvs_program PRIVATE mvs_resources)
-endif()
 # The built program, for the end-to-end tests and the benchmarks.
 set(MVS_PROGRAM_BINARY "$<TARGET_FILE:mvs_program>")
 
