@@ -201,7 +201,10 @@ void AudioDeviceHost::noteRunningState(juce::String reason)
     }
     if (runningDevice.isEmpty())
         return;
-    if (reason.isEmpty() && JackDeviceType::wasLost(deviceManager.getCurrentAudioDevice()))
+    auto* jack = deviceManager.getJackType();
+    if (reason.isEmpty()
+        && (JackDeviceType::wasLost(deviceManager.getCurrentAudioDevice())
+            || (jack != nullptr && jack->hasLostItsServer() && lastPlayed.typeName == jack->getTypeName())))
         reason = serverGoneText;
     Status lost;
     lost.deviceName = std::exchange(runningDevice, juce::String());

@@ -1,6 +1,9 @@
 #include "devices/JackDeviceType.h"
 
+#include <algorithm>
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 namespace mvs
 {
@@ -13,18 +16,37 @@ public:
         : juce::AudioIODevice(frameworkDevice->getName(), frameworkDevice->getTypeName()), owner(ownerType),
           inner(std::move(frameworkDevice))
     {
+        owner.liveDevices.push_back(this);
     }
 
     ~Device() override
     {
+        owner.liveDevices.erase(std::remove(owner.liveDevices.begin(), owner.liveDevices.end(), this),
+                                owner.liveDevices.end());
         if (lost.load())
         {
+            // The JACK thread that stopped the framework's device may still be on its way
+            // through this layer's stop handler.
+            for (int waited = 0; !stopHandled.load() && waited < stopHandlerWaitMs; ++waited)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             inner->close(); // its client is gone: this only marks it closed
             owner.deviceClosedAfterLoss(std::move(inner));
         }
     }
 
     bool isLost() const { return lost.load(); }
+
+    // The framework's device stopped while this layer still passes its cycles on: on the
+    // message thread that can only be the server's shutdown handler at work on a JACK thread
+    // (every other stop and start runs on the message thread itself, from start to end). It
+    // counts as lost from this moment, before any client open could follow.
+    bool noticeLoss()
+    {
+        if (!lost.load() && target.load() != nullptr && !inner->isPlaying() && isMessageThread()
+            && !lost.exchange(true))
+            owner.deviceLost();
+        return lost.load();
+    }
     juce::AudioIODevice* frameworkDevice() const { return inner.get(); }
 
     juce::StringArray getOutputChannelNames() override { return inner->getOutputChannelNames(); }
@@ -44,8 +66,12 @@ public:
 
     const juce::BigInteger& getRequestedOutputs() const { return requestedOutputs; }
 
-    void close() override { inner->close(); }
-    bool isOpen() override { return !lost.load() && inner->isOpen(); }
+    void close() override
+    {
+        inner->close();
+        target.store(nullptr);
+    }
+    bool isOpen() override { return !noticeLoss() && inner->isOpen(); }
 
     void start(juce::AudioIODeviceCallback* callback) override
     {
@@ -78,7 +104,16 @@ public:
         target.store(nullptr);
     }
 
-    bool isPlaying() override { return !lost.load() && inner->isPlaying(); }
+    // The framework's answer is read once: a shutdown may let go of the callback between reads.
+    bool isPlaying() override
+    {
+        if (lost.load())
+            return false;
+        if (inner->isPlaying())
+            return true;
+        noticeLoss();
+        return false;
+    }
     juce::String getLastError() override { return inner->getLastError(); }
     int getCurrentBufferSizeSamples() override { return inner->getCurrentBufferSizeSamples(); }
     double getCurrentSampleRate() override { return inner->getCurrentSampleRate(); }
@@ -107,12 +142,19 @@ private:
 
     void audioDeviceStopped() override
     {
-        auto* messages = juce::MessageManager::getInstanceWithoutCreating();
-        const bool fromJackThread = messages == nullptr || !messages->isThisTheMessageThread();
+        const bool fromJackThread = !isMessageThread();
         if (fromJackThread && !lost.exchange(true))
             owner.deviceLost();
         if (auto* callback = target.load())
             callback->audioDeviceStopped();
+        if (fromJackThread)
+            stopHandled.store(true);
+    }
+
+    static bool isMessageThread()
+    {
+        auto* messages = juce::MessageManager::getInstanceWithoutCreating();
+        return messages != nullptr && messages->isThisTheMessageThread();
     }
 
     void audioDeviceError(const juce::String& message) override
@@ -125,6 +167,7 @@ private:
     std::unique_ptr<juce::AudioIODevice> inner;
     std::atomic<juce::AudioIODeviceCallback*> target { nullptr };
     std::atomic<bool> lost { false };
+    std::atomic<bool> stopHandled { false }; // the shutdown's stop has left this layer
     juce::BigInteger requestedOutputs;
 };
 
@@ -157,9 +200,16 @@ std::optional<juce::BigInteger> JackDeviceType::openedOutputs(juce::AudioIODevic
     return std::nullopt;
 }
 
+bool JackDeviceType::serverGoing()
+{
+    for (auto* device : liveDevices)
+        device->noticeLoss();
+    return lostAndOpen.load() > 0;
+}
+
 void JackDeviceType::scanForDevices()
 {
-    if (lostAndOpen.load() > 0)
+    if (serverGoing())
         return; // no client may open yet: the lists stay as they were until the device is closed
     auto* type = framework.get();
     unresponsive = !worker.run([type] { type->scanForDevices(); }, answerTimeoutMs);
@@ -190,7 +240,7 @@ bool JackDeviceType::hasSeparateInputsAndOutputs() const { return framework->has
 
 juce::AudioIODevice* JackDeviceType::createDevice(const juce::String& outputDeviceName, const juce::String& inputDeviceName)
 {
-    if (!scanned || lostAndOpen.load() > 0)
+    if (!scanned || serverGoing())
         return nullptr;
 
     // The framework's device opens its client when it is made.
@@ -224,11 +274,15 @@ juce::AudioIODevice* JackDeviceType::createDevice(const juce::String& outputDevi
         return nullptr;
     }
     lostDevices.clear();
-    return device != nullptr ? new Device(*this, std::move(device)) : nullptr;
+    if (device == nullptr)
+        return nullptr;
+    serverGone.store(false);
+    return new Device(*this, std::move(device));
 }
 
 void JackDeviceType::deviceLost()
 {
+    serverGone.store(true);
     lostAndOpen.fetch_add(1);
     triggerAsyncUpdate();
 }

@@ -57,6 +57,10 @@ public:
     // reports connected.
     static std::optional<juce::BigInteger> openedOutputs(juce::AudioIODevice* device);
 
+    // True from a server loss until this type makes a device again: the framework may replace
+    // the lost device (with none) before the loss reaches the device manager.
+    bool hasLostItsServer() const { return serverGone.load(); }
+
     // True while libjack did not answer the last question within answerTimeoutMs.
     bool isUnresponsive() const { return unresponsive; }
 
@@ -66,6 +70,9 @@ private:
     void handleAsyncUpdate() override;
     void audioDeviceListChanged() override;
 
+    static constexpr int stopHandlerWaitMs = 2000;
+
+    bool serverGoing(); // true while no client may open
     void deviceLost();
     void deviceClosedAfterLoss(std::unique_ptr<juce::AudioIODevice> frameworkDevice);
 
@@ -73,8 +80,10 @@ private:
     JackWorker worker;
     bool scanned = false;
     bool unresponsive = false;
+    std::atomic<bool> serverGone { false };
     std::atomic<int> lostAndOpen { 0 }; // lost devices the device manager still holds
     std::vector<std::unique_ptr<juce::AudioIODevice>> lostDevices;
+    std::vector<Device*> liveDevices; // this type's devices, made and deleted on the message thread
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(JackDeviceType)
 };

@@ -252,6 +252,11 @@ TEST_F(Program, SurvivesItsJackServerStoppingOrBeingKilledAndPlaysAgainWhenItIsB
     {
         SCOPED_TRACE(killed ? "killed" : "stopped");
         ++round;
+        // Sound coming back makes the screen ask JACK for its ports again; a server that dies
+        // while libjack is inside that call can leave libjack itself stuck or aborting, which
+        // no client can prevent. A player does not stop a server within a second of a
+        // reopen: let the program finish reacting first.
+        juce::Thread::sleep(1500);
         if (killed)
             r.jackServer()->kill();
         else
