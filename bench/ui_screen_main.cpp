@@ -11,6 +11,7 @@
 #include "storage/PresetManager.h"
 #include "support/Sf2Writer.h"
 #include "ui/controls/Theme.h"
+#include "plugin/PluginScreenHost.h"
 #include "ui/screen/MainComponent.h"
 
 #include "BenchRunner.h"
@@ -63,7 +64,8 @@ struct Screen
             const auto file = mvs::test::Sf2Writer::singleSample().save(folder.getChildFile(name + ".sf2"));
             controller->loadInstrument(layer, mvs::FileReference(file), 0, name);
         }
-        main = std::make_unique<mvs::MainComponent>(*controller, nullptr, *library, files);
+        main = std::make_unique<mvs::MainComponent>(*controller, std::make_unique<mvs::PluginScreenHost>(*controller),
+                                                     *library, files);
     }
 
     // On the message thread, once the instruments are in: a chord rendered for the meters.

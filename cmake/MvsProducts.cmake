@@ -61,11 +61,9 @@ target_include_directories(mvs_product_juce INTERFACE $<TARGET_PROPERTY:mvs_prod
 target_compile_definitions(mvs_product_juce INTERFACE $<TARGET_PROPERTY:mvs_product_juce,COMPILE_DEFINITIONS>)
 mvs_product_code_properties(mvs_product_juce)
 
-# Our sources both deliverables hold: the core, the devices layer, the controls and the main
-# screen (the plug-in's editor holds it; its settings panel names the device host, which the
-# plug-in never builds).
-set(MVS_PRODUCT_SOURCES ${MVS_CORE_SOURCES} ${MVS_DEVICES_SOURCES} ${MVS_UI_CONTROLS_SOURCES}
-  ${MVS_UI_SCREEN_SOURCES})
+# Our sources both deliverables hold: the core, the controls and the main screen (the plug-in's
+# editor holds it). The devices layer is the program's alone (mvs_product_devices).
+set(MVS_PRODUCT_SOURCES ${MVS_CORE_SOURCES} ${MVS_UI_CONTROLS_SOURCES} ${MVS_UI_SCREEN_SOURCES})
 add_library(mvs_product_code STATIC ${MVS_PRODUCT_SOURCES})
 target_include_directories(mvs_product_code PUBLIC ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(mvs_product_code PUBLIC mvs_product_juce)
@@ -74,6 +72,13 @@ if(TARGET mvs_resources)
 endif()
 target_compile_options(mvs_product_code PRIVATE ${MVS_WARNINGS})
 mvs_product_code_properties(mvs_product_code)
+
+# The standalone program's devices (audio device host, JACK, MIDI manager) on the same copy; the
+# plug-in's host owns its audio and MIDI, so the plug-in links none of it.
+add_library(mvs_product_devices STATIC ${MVS_DEVICES_SOURCES})
+target_link_libraries(mvs_product_devices PUBLIC mvs_product_code)
+target_compile_options(mvs_product_devices PRIVATE ${MVS_WARNINGS})
+mvs_product_code_properties(mvs_product_devices)
 
 # =================================================================================================
 # The VST3 plug-in "Marvessa Player.vst3"

@@ -16,7 +16,7 @@ set(MVS_PROGRAM_SOURCES ${MVS_APP_SOURCES} ${CMAKE_SOURCE_DIR}/src/app/Main.cpp)
 add_executable(mvs_program ${MVS_PROGRAM_SOURCES} ${MVS_PRODUCT_DEVICES_JUCE_SOURCES})
 set_target_properties(mvs_program PROPERTIES OUTPUT_NAME ${MVS_PROGRAM_NAME}
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
-target_link_libraries(mvs_program PRIVATE mvs_product_code)
+target_link_libraries(mvs_program PRIVATE mvs_product_devices mvs_product_code)
 target_compile_definitions(mvs_program PRIVATE
   JUCE_APPLICATION_NAME_STRING="Marvessa Player"
   JUCE_APPLICATION_VERSION_STRING="${MVS_PRODUCT_VERSION}")

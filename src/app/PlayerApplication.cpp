@@ -1,6 +1,7 @@
 #include "app/PlayerApplication.h"
 
 #include "app/MainWindow.h"
+#include "app/ProgramScreenHost.h"
 #include "app/SingleInstance.h"
 #include "devices/AudioDeviceHost.h"
 #include "files/AppSettings.h"
@@ -215,7 +216,8 @@ void PlayerApplication::initialise(const juce::String& commandLine)
     if (const auto error = deviceHost->open(); error.isNotEmpty())
         juce::Logger::writeToLog("Audio device error: " + error);
 
-    auto component = std::make_unique<MainComponent>(*session, deviceHost.get(), *library, *fileAccess);
+    auto component = std::make_unique<MainComponent>(
+        *session, std::make_unique<ProgramScreenHost>(*deviceHost, *processor, *settings), *library, *fileAccess);
     mainComponent = component.get();
     mainWindow = std::make_unique<MainWindow>(getApplicationName(), std::move(component));
 

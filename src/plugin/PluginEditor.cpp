@@ -2,6 +2,7 @@
 
 #include "files/AppSettings.h"
 #include "plugin/PluginProcessor.h"
+#include "plugin/PluginScreenHost.h"
 
 #include <cmath>
 
@@ -24,7 +25,7 @@ int storedSize(const AppSettings& settings, const juce::String& key, int fallbac
 PluginEditor::PluginEditor(PluginProcessor& owner)
     : juce::AudioProcessorEditor(owner),
       processor(owner),
-      mainComponent(*owner.session, nullptr, *owner.library, *owner.fileAccess)
+      mainComponent(*owner.session, std::make_unique<PluginScreenHost>(*owner.session), *owner.library, *owner.fileAccess)
 {
     addAndMakeVisible(mainComponent);
     setResizable(true, true);

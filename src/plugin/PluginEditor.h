@@ -9,7 +9,8 @@ namespace mvs
 class PluginProcessor;
 
 // The plug-in's window inside the host: the program's main screen on the processor's session,
-// without a device host (the host owns the audio and the MIDI), resizable within fixed limits.
+// on the plug-in's screen host (the host owns the audio and the MIDI), resizable within fixed
+// limits.
 // Its size is remembered in the settings: read when an editor opens, stored when it closes, so
 // resizing in between touches no file. The host may open and close editors many times; the
 // session lives in the processor and outlives each of them.

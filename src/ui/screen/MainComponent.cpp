@@ -1,7 +1,5 @@
 #include "ui/screen/MainComponent.h"
 
-#include "devices/AudioDeviceHost.h"
-#include "devices/MidiManager.h"
 #include "engine/AudioEngine.h"
 #include "files/AppSettings.h"
 #include "files/FileAccess.h"
@@ -56,15 +54,16 @@ const juce::String MainComponent::productVersion { "1.1.0" };
 const juce::String MainComponent::keyboardTagline { "SAMPLER PARA O PALCO" };
 const juce::String MainComponent::footerTagline { juce::CharPointer_UTF8("CAMADAS \xc2\xb7 PADS \xc2\xb7 AO VIVO") };
 
-MainComponent::MainComponent(SessionController& sessionController, AudioDeviceHost* host, LibraryManager& libraryManager,
-                             FileAccess& fileAccess)
-    : controller(sessionController), processor(sessionController.processor), deviceHost(host), library(libraryManager),
+MainComponent::MainComponent(SessionController& sessionController, std::unique_ptr<ScreenHost> host,
+                             LibraryManager& libraryManager, FileAccess& fileAccess)
+    : controller(sessionController), processor(sessionController.processor), screenHost(std::move(host)),
+      library(libraryManager),
       presetBar(sessionController), master(sessionController.processor), padStrip(sessionController),
       addLayerButton(icon::plus, {}, theme::accent), removeLayerButton(icon::minus, {}, theme::accent),
       masterStrip(sessionController.processor), hideButton(icon::chevronRight, {}, theme::accent),
       pitchWheel(WheelComponent::pitchWheel, "PITCH"), modWheel(WheelComponent::modWheel, "MOD"),
       keyboard(sessionController.processor.engine), browser(sessionController, libraryManager, fileAccess),
-      presetList(sessionController), pads(sessionController, fileAccess), settings(host, sessionController),
+      presetList(sessionController), pads(sessionController, fileAccess), settings(*screenHost, sessionController),
       layerDetail(sessionController), overlayMaster(sessionController.processor),
       libraryOverlay("BIBLIOTECA SF2/SFZ", browser), presetsOverlay("PRESETS", presetList),
       settingsOverlay("CONFIG", settings), layerOverlay("LAYER", layerDetail), masterOverlay("MASTER", overlayMaster),
@@ -94,9 +93,9 @@ MainComponent::MainComponent(SessionController& sessionController, AudioDeviceHo
 
     overlays = { &libraryOverlay, &presetsOverlay, &settingsOverlay, &layerOverlay,
                  &masterOverlay,  &saveOverlay,    &padsOverlay,     &transposeOverlay };
-    if (deviceHost != nullptr)
+    devices = screenHost->createDevicesPanel([this] { closeOverlays(); }, [this] { showSettings(); });
+    if (devices != nullptr)
     {
-        devices = std::make_unique<DevicesComponent>(*deviceHost);
         devicesOverlay = std::make_unique<OverlayPanel>("DISPOSITIVOS", *devices);
         overlays.push_back(devicesOverlay.get());
     }
@@ -134,7 +133,7 @@ MainComponent::MainComponent(SessionController& sessionController, AudioDeviceHo
             keyboard.grabKeyboardFocus();
     };
     actionBar.onNew = [this] { confirmNewPreset(); };
-    actionBar.setDevicesAvailable(deviceHost != nullptr);
+    actionBar.setDevicesAvailable(devicesOverlay != nullptr);
     addAndMakeVisible(actionBar);
 
     hideButton.setClickingTogglesState(true);
@@ -187,12 +186,6 @@ MainComponent::MainComponent(SessionController& sessionController, AudioDeviceHo
     layerOverlay.contentBesideTitle = true;
     layerOverlay.resized();
     addChildComponent(masterStrip);
-
-    if (devices != nullptr)
-    {
-        devices->onClose = [this] { closeOverlays(); };
-        devices->onOpenSettings = [this] { showSettings(); };
-    }
 
     savePreset.onSave = [this](const juce::String& name, const juce::String& description)
     {
@@ -269,12 +262,7 @@ MainComponent::MainComponent(SessionController& sessionController, AudioDeviceHo
         presetBar.rebuild();
         resized();
     };
-    if (deviceHost != nullptr)
-    {
-        if (deviceHost->midiManager != nullptr)
-            deviceHost->midiManager->addChangeListener(this);
-        deviceHost->onDeviceChanged = [this] { refreshOutputChoices(); };
-    }
+    screenHost->addListener(this);
 
     updatePresetDisplay();
     selectCurrentVelocityCurve();
@@ -292,12 +280,7 @@ MainComponent::~MainComponent()
     if (pitchWheel.isBeingMoved())
         sendPitchWheel(8192);
     controller.midiLearn.onMappingsChanged = nullptr;
-    if (deviceHost != nullptr)
-    {
-        deviceHost->onDeviceChanged = nullptr;
-        if (deviceHost->midiManager != nullptr)
-            deviceHost->midiManager->removeChangeListener(this);
-    }
+    screenHost->removeListener(this);
     controller.removeChangeListener(this);
     setLookAndFeel(nullptr);
 }
@@ -385,6 +368,10 @@ void MainComponent::changeListenerCallback(juce::ChangeBroadcaster*)
         resized();
 }
 
+void MainComponent::midiSetupChanged() { changeListenerCallback(nullptr); }
+
+void MainComponent::audioDeviceChanged() { refreshOutputChoices(); }
+
 void MainComponent::timerCallback()
 {
     updatePresetDisplay();
@@ -417,15 +404,11 @@ void MainComponent::timerCallback()
     follow(pitchWheel, juce::jlimit(0.0f, 1.0f, static_cast<float>(engine.pitchWheelValue.load()) / 16383.0f));
     follow(modWheel, juce::jlimit(0.0f, 1.0f, static_cast<float>(engine.modWheelValue.load()) / 127.0f));
 
-    if (deviceHost != nullptr)
-    {
-        const auto status = deviceHost->getStatus();
-        const bool lit = (status.isPlaying && status.isUsb) || !status.enabledMidiInputs.isEmpty() || !status.isPlaying;
-        actionBar.getDevicesButton().setToggleState(lit, juce::dontSendNotification);
-        actionBar.setAudioStopped(!status.isPlaying);
-        if (status.isPlaying == outputShowsStopped)
-            refreshOutputChoices();
-    }
+    const auto output = screenHost->getOutputStatus();
+    actionBar.getDevicesButton().setToggleState(output.devicesLit, juce::dontSendNotification);
+    actionBar.setAudioStopped(!output.playing);
+    if (output.playing == outputShowsStopped)
+        refreshOutputChoices();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -499,16 +482,9 @@ void MainComponent::focusNameFieldSoon()
         });
 }
 
-int MainComponent::currentVelocityCurve() const
-{
-    if (deviceHost != nullptr && deviceHost->midiManager != nullptr)
-        return deviceHost->midiManager->velocityCurve;
-    return processor.engine.velocityCurve.load();
-}
-
 void MainComponent::selectCurrentVelocityCurve()
 {
-    velocityCombo.setSelectedId(juce::jlimit(0, 3, currentVelocityCurve()) + 1, juce::dontSendNotification);
+    velocityCombo.setSelectedId(juce::jlimit(0, 3, screenHost->getVelocityCurve()) + 1, juce::dontSendNotification);
 }
 
 void MainComponent::velocityChosen()
@@ -516,29 +492,15 @@ void MainComponent::velocityChosen()
     const int curve = velocityCombo.getSelectedId() - 1;
     if (curve < 0)
         return;
-    if (deviceHost != nullptr && deviceHost->midiManager != nullptr)
-    {
-        deviceHost->midiManager->setVelocityCurve(curve);
-        return;
-    }
-    processor.engine.velocityCurve.store(curve);
-    controller.settings.setValue(velocityCurveKey, curve);
-    controller.settings.save();
+    screenHost->setVelocityCurve(curve);
 }
 
 void MainComponent::refreshOutputChoices()
 {
     outputCombo.clear(juce::dontSendNotification);
-    if (deviceHost == nullptr)
-    {
-        outputCombo.addItem("DAW", 1);
-        outputCombo.setSelectedId(1, juce::dontSendNotification);
-        outputCombo.setEnabled(false);
-        return;
-    }
-
-    const auto names = deviceHost->getOutputDeviceNames();
-    const auto current = deviceHost->deviceManager.getAudioDeviceSetup().outputDeviceName;
+    const auto choices = screenHost->getOutputChoices();
+    const auto& names = choices.names;
+    const auto& current = choices.current;
     int selected = 1;
     for (int i = 0; i < names.size(); ++i)
     {
@@ -551,10 +513,11 @@ void MainComponent::refreshOutputChoices()
     if (names.isEmpty())
         outputCombo.addItem("Stereo", 1);
     outputCombo.setSelectedId(selected, juce::dontSendNotification);
+    outputCombo.setEnabled(choices.choosable);
 
     // No sound: seen from the stage, in the warning colour, until a device plays again.
     // Choosing the stored output from here opens it again.
-    outputShowsStopped = !deviceHost->getStatus().isPlaying;
+    outputShowsStopped = !screenHost->getOutputStatus().playing;
     if (outputShowsStopped)
     {
         outputCombo.setText(juce::String::fromUTF8("\xc3\x81udio parado"), juce::dontSendNotification);
@@ -572,19 +535,9 @@ void MainComponent::refreshOutputChoices()
 
 void MainComponent::selectOutputDevice()
 {
-    if (deviceHost == nullptr || outputCombo.getSelectedId() == 0)
+    if (outputCombo.getSelectedId() == 0)
         return;
-    auto& manager = deviceHost->deviceManager;
-    auto setup = manager.getAudioDeviceSetup();
-    const auto chosen = outputCombo.getText();
-    // The output that is already chosen opens again when it does not play (a server that
-    // came back, a device that failed).
-    if (chosen == setup.outputDeviceName && deviceHost->getStatus().isPlaying)
-        return;
-    setup.outputDeviceName = chosen;
-    // The error text is not shown: the host's change handling saves what opened and refills
-    // the chooser with what the device manager then reports.
-    manager.setAudioDeviceSetup(setup, true);
+    screenHost->chooseOutput(outputCombo.getText());
 }
 
 void MainComponent::sendPitchWheel(int value) { processor.engine.postPitchWheel(value); }

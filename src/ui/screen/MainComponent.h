@@ -10,6 +10,7 @@
 #include "ui/screen/ActionBarComponent.h"
 #include "ui/screen/ComputerKeyRouter.h"
 #include "ui/screen/MainScreenLayout.h"
+#include "ui/screen/ScreenHost.h"
 #include "ui/screen/SaveFailureNotice.h"
 #include "ui/screen/common/OverlayPanel.h"
 #include "ui/screen/layers/LayerComponent.h"
@@ -23,7 +24,6 @@
 #include "ui/screen/presets/PresetBarComponent.h"
 #include "ui/screen/presets/PresetListComponent.h"
 #include "ui/screen/presets/SavePresetComponent.h"
-#include "ui/screen/settings/DevicesComponent.h"
 #include "ui/screen/settings/SettingsComponent.h"
 #include "ui/screen/transpose/TransposePanel.h"
 
@@ -35,7 +35,6 @@
 
 namespace mvs
 {
-class AudioDeviceHost;
 class FileAccess;
 class LibraryManager;
 class PlayerProcessor;
@@ -49,11 +48,14 @@ class SessionController;
 // view states that are stored nowhere, mirrors what the engine plays twice a second, and
 // lays everything out again on every size or layer-count change.
 //
-// Without a device host (the plug-in) there is no devices overlay and no device listener,
-// the output chooser offers only "DAW", and the velocity chooser writes the engine and the
-// settings itself. Message thread only; the timer reads engine fields the audio thread
-// writes through relaxed atomics.
-class MainComponent : public juce::Component, public MidiLearnHost, private juce::ChangeListener, private juce::Timer
+// What differs between the program and the plug-in (the devices overlay, the output chooser,
+// where the velocity curve goes) comes from the screen host it is given and owns. Message
+// thread only; the timer reads engine fields the audio thread writes through relaxed atomics.
+class MainComponent : public juce::Component,
+                      public MidiLearnHost,
+                      private juce::ChangeListener,
+                      private ScreenHost::Listener,
+                      private juce::Timer
 {
 public:
     static constexpr int timerPeriodMs = 500;
@@ -64,7 +66,8 @@ public:
     static const juce::String footerTagline;
     static const juce::String keyboardTagline; // under the wordmark beside the keyboard
 
-    MainComponent(SessionController& controller, AudioDeviceHost* host, LibraryManager& library, FileAccess& fileAccess);
+    MainComponent(SessionController& controller, std::unique_ptr<ScreenHost> host, LibraryManager& library,
+                  FileAccess& fileAccess);
     ~MainComponent() override;
 
     MidiLearn* getMidiLearn() override;
@@ -150,6 +153,8 @@ public:
 
 private:
     void changeListenerCallback(juce::ChangeBroadcaster* source) override;
+    void midiSetupChanged() override;
+    void audioDeviceChanged() override;
 
     void layoutKeyboardArea(const MainScreenLayout::KeyboardArea& area);
     void hideKeyboardArea();
@@ -163,7 +168,6 @@ private:
     void showPads();
     void velocityChosen();
     void selectCurrentVelocityCurve();
-    int currentVelocityCurve() const;
     void updatePresetDisplay();
     void focusNameFieldSoon();
     void sendPitchWheel(int value);
@@ -171,7 +175,7 @@ private:
 
     SessionController& controller;
     PlayerProcessor& processor;
-    AudioDeviceHost* deviceHost;
+    std::unique_ptr<ScreenHost> screenHost; // before every child that holds it
     LibraryManager& library;
 
     // While the save form serves as a plain name prompt: what its OK does.
@@ -215,7 +219,7 @@ private:
     LayerDetailComponent layerDetail;
     MasterComponent overlayMaster;
     TransposePanel transposePanel;
-    std::unique_ptr<DevicesComponent> devices;
+    std::unique_ptr<juce::Component> devices;
     SavePresetComponent savePreset;
 
     OverlayPanel libraryOverlay;

@@ -2,7 +2,9 @@
 
 #include "ScreenRig.h"
 #include "ScreenTestSupport.h"
+#include "app/ProgramScreenHost.h"
 #include "devices/AudioDeviceHost.h"
+#include "plugin/PluginScreenHost.h"
 #include "storage/LibraryManager.h"
 #include "support/FakeAudioDevices.h"
 #include "ui/screen/MainComponent.h"
@@ -11,8 +13,9 @@
 
 namespace mvs::test
 {
-// The main screen on the real session objects: without a device host as in the plug-in, or
-// with one opened on a fake device type whose output names the test chooses.
+// The main screen on the real session objects: on the plug-in's screen host, or on the
+// program's over a device host opened on a fake device type whose output names the test
+// chooses.
 struct MainScreenRig
 {
     SessionRig session;
@@ -50,7 +53,14 @@ struct MainScreenRig
     void build()
     {
         main.reset();
-        main = std::make_unique<MainComponent>(session.session(), host.get(), *session.library, files);
+        main = std::make_unique<MainComponent>(session.session(), makeScreenHost(), *session.library, files);
+    }
+
+    std::unique_ptr<ScreenHost> makeScreenHost()
+    {
+        if (host != nullptr)
+            return std::make_unique<ProgramScreenHost>(*host, *session.processor, *session.settings);
+        return std::make_unique<PluginScreenHost>(session.session());
     }
 
     SessionController& controller() { return session.session(); }

@@ -1,6 +1,5 @@
 #include "ui/screen/settings/SettingsComponent.h"
 
-#include "devices/AudioDeviceHost.h"
 #include "files/AppSettings.h"
 #include "files/DiagnosticsLog.h"
 #include "formats/LoadRecords.h"
@@ -56,8 +55,8 @@ juce::String suffixAfterFirstUnderscore(const juce::String& id)
 }
 } // namespace
 
-SettingsComponent::SettingsComponent(AudioDeviceHost* deviceHost, SessionController& controllerToUse)
-    : host(deviceHost), controller(controllerToUse), shownWatcher(*this, [this](bool shown)
+SettingsComponent::SettingsComponent(ScreenHost& screenHost, SessionController& controllerToUse)
+    : host(screenHost), controller(controllerToUse), shownWatcher(*this, [this](bool shown)
                                                                    {
                                                                        if (!shown)
                                                                            stopTimer();
@@ -69,7 +68,7 @@ SettingsComponent::SettingsComponent(AudioDeviceHost* deviceHost, SessionControl
     addAndMakeVisible(viewport);
 
     styleHeader(audioHeader, "AUDIO");
-    styleHeader(midiHeader, host != nullptr ? "MIDI" : "TECLADO");
+    styleHeader(midiHeader, host.ownsDevices() ? "MIDI" : "TECLADO");
     styleHeader(learnHeader, "MIDI LEARN");
     midiHeader.setComponentID("settingsMidiHeader");
     audioStatus.setComponentID("settingsAudioStatus");
@@ -85,7 +84,7 @@ SettingsComponent::SettingsComponent(AudioDeviceHost* deviceHost, SessionControl
         label->setColour(juce::Label::textColourId, theme::textDim);
 
     aboutLabel.setComponentID("settingsAbout");
-    aboutLabel.setText(aboutText(host == nullptr), juce::dontSendNotification);
+    aboutLabel.setText(aboutText(!host.ownsDevices()), juce::dontSendNotification);
     styleNote(aboutLabel, 11.5f);
     mappingsText.setComponentID("settingsMappings");
     styleNote(mappingsText, 11.5f);
@@ -124,15 +123,10 @@ SettingsComponent::SettingsComponent(AudioDeviceHost* deviceHost, SessionControl
              &bluetoothButton })
         content.addAndMakeVisible(child);
 
-    if (host != nullptr)
-        createAudioSelector();
+    createAudioSelector();
 
     velocityBox.onChange = [this] { velocityCurveChosen(); };
-    channelBox.onChange = [this]
-    {
-        if (host != nullptr && host->midiManager != nullptr)
-            host->midiManager->setInputChannel(channelBox.getSelectedId() - 1);
-    };
+    channelBox.onChange = [this] { host.setInputChannel(channelBox.getSelectedId() - 1); };
     // Pairing has no meaning on this platform's MIDI; the button stays as a place for it.
     bluetoothButton.onClick = [] {};
     clearMappingsButton.onClick = [this] { clearMappings(); };
@@ -147,21 +141,13 @@ SettingsComponent::SettingsComponent(AudioDeviceHost* deviceHost, SessionControl
             onPresetBarChanged();
     };
     programChangeToggle.setToggleState(controller.isProgramChangeEnabled(), juce::dontSendNotification);
-    programChangeToggle.onClick = [this]
-    {
-        controller.settings.setValue(programChangeKey, programChangeToggle.getToggleState());
-        controller.settings.save();
-    };
+    programChangeToggle.onClick = [this] { controller.setProgramChangeEnabled(programChangeToggle.getToggleState()); };
 
     refreshMappings();
     diagnosticsButton.onClick = [this] { exportDiagnostics(); };
 
-    if (host != nullptr)
-    {
-        if (host->midiManager != nullptr)
-            host->midiManager->addChangeListener(this);
-    }
-    else
+    host.addListener(this);
+    if (!host.ownsDevices())
     {
         for (auto* hidden : std::initializer_list<juce::Component*> { &audioHeader, &audioStatus, &memoryLine,
                                                                       &channelLabel, &channelBox })
@@ -173,8 +159,7 @@ SettingsComponent::SettingsComponent(AudioDeviceHost* deviceHost, SessionControl
 SettingsComponent::~SettingsComponent()
 {
     stopTimer();
-    if (host != nullptr && host->midiManager != nullptr)
-        host->midiManager->removeChangeListener(this);
+    host.removeListener(this);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -261,15 +246,7 @@ void SettingsComponent::velocityCurveChosen()
     const int curve = velocityBox.getSelectedId() - 1;
     if (curve < 0)
         return;
-    if (host != nullptr)
-    {
-        if (host->midiManager != nullptr)
-            host->midiManager->setVelocityCurve(curve);
-        return;
-    }
-    controller.processor.engine.velocityCurve = curve;
-    controller.settings.setValue(velocityCurveKey, curve);
-    controller.settings.save();
+    host.setVelocityCurve(curve);
     if (onVelocityCurveChanged)
         onVelocityCurveChanged();
 }
@@ -310,7 +287,7 @@ void SettingsComponent::refreshMappings()
 void SettingsComponent::refresh()
 {
     updateMemoryStats();
-    if (host == nullptr)
+    if (!host.ownsDevices())
     {
         rebuildDeviceToggles();
         return;
@@ -325,15 +302,14 @@ void SettingsComponent::refresh()
 juce::StringArray SettingsComponent::currentOutputNames() const
 {
     // A fresh scan of the current type; the open device always counts as present.
-    return host != nullptr ? host->getOutputDeviceNames() : juce::StringArray();
+    return host.scanOutputNames();
 }
 
 void SettingsComponent::createAudioSelector()
 {
-    if (host == nullptr)
+    auto selector = host.createAudioSelector();
+    if (selector == nullptr)
         return;
-    auto selector = std::make_unique<juce::AudioDeviceSelectorComponent>(host->deviceManager, 0, 0, 2, 2, false,
-                                                                          false, true, false);
     selector->setComponentID("settingsAudioSelector");
     selector->setItemHeight(28);
     audioSelector = std::move(selector);
@@ -343,22 +319,18 @@ void SettingsComponent::createAudioSelector()
 
 void SettingsComponent::rebuildDeviceToggles()
 {
-    if (host == nullptr)
+    velocityBox.setSelectedId(host.getVelocityCurve() + 1, juce::dontSendNotification);
+    if (!host.ownsDevices())
     {
-        velocityBox.setSelectedId(controller.processor.engine.velocityCurve.load() + 1, juce::dontSendNotification);
         layoutContent();
         return;
     }
-
-    auto* midi = host->midiManager.get();
-    velocityBox.setSelectedId((midi != nullptr ? midi->velocityCurve : 0) + 1, juce::dontSendNotification);
-    channelBox.setSelectedId((midi != nullptr ? midi->inputChannel.load() : 0) + 1, juce::dontSendNotification);
+    channelBox.setSelectedId(host.getInputChannel() + 1, juce::dontSendNotification);
 
     deviceToggles.clear();
     deviceChannelBoxes.clear();
-    if (midi != nullptr)
     {
-        for (const auto& entry : midi->devices)
+        for (const auto& entry : host.getMidiInputs())
         {
             const auto identifier = entry.identifier;
             auto toggle = std::make_unique<juce::ToggleButton>(entry.name);
@@ -366,10 +338,7 @@ void SettingsComponent::rebuildDeviceToggles()
             toggle->setToggleState(entry.enabled, juce::dontSendNotification);
             auto* togglePointer = toggle.get();
             toggle->onClick = [this, identifier, togglePointer]
-            {
-                if (host->midiManager != nullptr)
-                    host->midiManager->setDeviceEnabled(identifier, togglePointer->getToggleState());
-            };
+            { host.setMidiInputEnabled(identifier, togglePointer->getToggleState()); };
 
             auto box = std::make_unique<juce::ComboBox>();
             box->setComponentID("settingsDeviceChannel:" + identifier);
@@ -380,10 +349,7 @@ void SettingsComponent::rebuildDeviceToggles()
             box->setTooltip(utf8("Reescreve o canal MIDI deste controlador (configura\xc3\xa7\xc3\xa3o do aparelho, n\xc3\xa3o entra no preset)"));
             auto* boxPointer = box.get();
             box->onChange = [this, identifier, boxPointer]
-            {
-                if (host->midiManager != nullptr)
-                    host->midiManager->setDeviceChannel(identifier, boxPointer->getSelectedId() - 1);
-            };
+            { host.setMidiInputChannel(identifier, boxPointer->getSelectedId() - 1); };
 
             content.addAndMakeVisible(*toggle);
             content.addAndMakeVisible(*box);
@@ -410,20 +376,12 @@ void SettingsComponent::updateMemoryStats()
 
 void SettingsComponent::updateAudioStats()
 {
-    if (host == nullptr)
+    if (!host.ownsDevices())
         return;
-    const auto status = host->getStatus();
-    AudioFigures figures;
-    figures.playing = status.isPlaying;
-    figures.deviceName = status.deviceName;
-    figures.sampleRate = status.sampleRate;
-    figures.bufferSize = status.bufferSize;
-    figures.cpu = status.cpu;
-    figures.xruns = status.xruns;
-    audioStatus.setText(audioStatusText(figures), juce::dontSendNotification);
+    audioStatus.setText(audioStatusText(host.getAudioFigures()), juce::dontSendNotification);
 }
 
-void SettingsComponent::changeListenerCallback(juce::ChangeBroadcaster*)
+void SettingsComponent::midiSetupChanged()
 {
     rebuildDeviceToggles();
 }
@@ -431,7 +389,7 @@ void SettingsComponent::changeListenerCallback(juce::ChangeBroadcaster*)
 void SettingsComponent::timerCallback()
 {
     updateMemoryStats();
-    if (host == nullptr)
+    if (!host.ownsDevices())
     {
         stopTimer();
         return;
@@ -444,7 +402,7 @@ void SettingsComponent::timerCallback()
     if (!sameDevices(names, knownOutputNames))
     {
         knownOutputNames = names;
-        host->rescanAndReopen();
+        host.rescanAndReopen();
         createAudioSelector();
     }
 }
@@ -466,7 +424,7 @@ void SettingsComponent::layoutContent()
 
     SettingsLayout::Input input;
     input.width = width;
-    input.hasHost = host != nullptr;
+    input.hasHost = host.ownsDevices();
     const auto columns = SettingsLayout::columns(width, input.hasHost);
     if (audioSelector != nullptr)
     {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "session/MidiLearn.h"
+#include "ui/screen/ScreenHost.h"
 #include "ui/screen/common/ShownWatcher.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -13,30 +14,28 @@
 
 namespace mvs
 {
-class AudioDeviceHost;
 class SessionController;
 struct SettingsLayout;
 
 // The content of the "CONFIG" overlay: what belongs to the machine rather than to a preset.
-// The audio output (the framework's device selector on the device host's manager) with live
+// The audio output (the framework's device selector the screen host makes) with live
 // figures of the device and of sample memory, the MIDI inputs (velocity curve, input channel,
 // each device's switch and channel rewrite), the learned controllers with a button that
 // clears them, the Program Change and preset-bar switches, the diagnostics export and an
-// about text. Every change is stored in the settings file at once, by the MIDI manager, MIDI
-// learn or the panel itself.
+// about text. Every change is stored in the settings file at once, by the screen host, the
+// session, MIDI learn or the panel itself.
 //
-// In the plug-in there is no device host: the audio block, the figures and the input-channel
-// chooser are hidden, the MIDI block is titled "TECLADO" and the velocity curve goes straight
-// to the engine and the settings. While shown (with a host) a 1000 ms timer updates the
-// figures and, every third tick, reopens the device when the list of outputs changed.
-// Message thread only.
-class SettingsComponent : public juce::Component, private juce::ChangeListener, private juce::Timer
+// Where the screen host has no audio block (the plug-in) the audio block, the figures and the
+// input-channel chooser are hidden and the MIDI block is titled "TECLADO". While shown with
+// an audio block a 1000 ms timer updates the figures and, every third tick, reopens the device
+// when the list of outputs changed. Message thread only.
+class SettingsComponent : public juce::Component, private ScreenHost::Listener, private juce::Timer
 {
 public:
     static constexpr int timerIntervalMs = 1000;
     static constexpr int outputCheckEveryTicks = 3;
 
-    SettingsComponent(AudioDeviceHost* host, SessionController& controller);
+    SettingsComponent(ScreenHost& host, SessionController& controller);
     ~SettingsComponent() override;
 
     // Called by the owner before it shows the panel: reads the device list, rebuilds the audio
@@ -47,7 +46,7 @@ public:
 
     void resized() override;
 
-    // After the panel changed the velocity curve without a device host.
+    // After the panel changed the velocity curve.
     std::function<void()> onVelocityCurveChanged;
     // After the preset-bar switch was stored.
     std::function<void()> onPresetBarChanged;
@@ -57,15 +56,7 @@ public:
     static juce::String mappingLine(const MidiLearn::MappingInfo& mapping);
     static juce::String noMappingsText();
     static juce::String memoryText(std::int64_t loadedSampleBytes, std::int64_t ceilingBytes);
-    struct AudioFigures
-    {
-        bool playing = false;
-        juce::String deviceName;
-        double sampleRate = 0.0;
-        int bufferSize = 0;
-        double cpu = 0.0; // 0..1
-        int xruns = 0;
-    };
+    using AudioFigures = ScreenHost::AudioFigures;
     static juce::String audioStatusText(const AudioFigures& figures);
     static juce::String aboutText(bool plugin);
 
@@ -85,7 +76,7 @@ public:
     void tickNow() { timerCallback(); }
 
 private:
-    void changeListenerCallback(juce::ChangeBroadcaster* source) override;
+    void midiSetupChanged() override;
     void timerCallback() override;
 
     void createAudioSelector();
@@ -101,7 +92,7 @@ private:
 
     bool relayoutGuard = false;
     int tickCount = 0;
-    AudioDeviceHost* host;
+    ScreenHost& host;
     SessionController& controller;
 
     juce::Viewport viewport;

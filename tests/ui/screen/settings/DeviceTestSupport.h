@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ProgramScreenHost.h"
 #include "devices/AudioDeviceHost.h"
 #include "support/FakeAudioDevices.h"
 #include "support/MessagePump.h"
@@ -115,7 +116,8 @@ public:
 };
 
 // The standalone program's device host over the real processor and settings of a session rig,
-// on the playing device type and a MIDI device list of the test's own.
+// on the playing device type and a MIDI device list of the test's own; once opened, with the
+// program's screen host on it.
 struct DeviceRig
 {
     explicit DeviceRig(SessionRig& sessionRig, juce::StringArray outputNames = { "USB Audio CODEC", "Built-in Speakers" })
@@ -133,10 +135,17 @@ struct DeviceRig
     ~DeviceRig()
     {
         // The device stops calling the processor before the session goes.
+        screen.reset();
         host.reset();
     }
 
-    juce::String open() { return host->open(); }
+    // The screen host listens to the MIDI manager the host's open() makes.
+    juce::String open()
+    {
+        auto error = host->open();
+        screen = std::make_unique<ProgramScreenHost>(*host, *session.processor, *session.settings);
+        return error;
+    }
 
     void addMidiDevice(const juce::String& name, const juce::String& identifier)
     {
@@ -172,8 +181,16 @@ struct DeviceRig
 
     SessionRig& session;
     std::unique_ptr<AudioDeviceHost> host;
+    std::unique_ptr<ProgramScreenHost> screen; // null until open()
     PlayingDeviceType* type = nullptr;
     juce::Array<juce::MidiDeviceInfo> midiDevices;
     juce::StringArray switched;
+};
+
+// Counts the audio device changes a screen host passes on to the screens.
+struct DeviceChangeCounter : ScreenHost::Listener
+{
+    void audioDeviceChanged() override { ++count; }
+    int count = 0;
 };
 } // namespace mvs::test

@@ -1,4 +1,4 @@
-#include "ui/screen/settings/DevicesComponent.h"
+#include "app/DevicesComponent.h"
 #include "ui/screen/settings/SettingsComponent.h"
 
 #include "DeviceTestSupport.h"
@@ -171,7 +171,7 @@ TEST_F(DevicesFixture, ShowsTheFakeCardsAndFollowsTheOutputSwitchedInTheSettings
     overlay.setVisible(false);
     EXPECT_FALSE(panel->isRefreshing());
 
-    settings = std::make_unique<mvs::SettingsComponent>(devices->host.get(), rig.session());
+    settings = std::make_unique<mvs::SettingsComponent>(*devices->screen, rig.session());
     settings->setSize(952, 580);
     settings->refresh();
     juce::ComboBox* outputs = nullptr;

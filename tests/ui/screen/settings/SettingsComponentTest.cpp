@@ -7,6 +7,7 @@
 #include "files/AppSettings.h"
 #include "files/DiagnosticsLog.h"
 #include "formats/LoadRecords.h"
+#include "plugin/PluginScreenHost.h"
 #include "support/ScopedThemeLookAndFeel.h"
 #include "ui/controls/EmbeddedResources.h"
 
@@ -188,6 +189,8 @@ struct SettingsFixture : ::testing::Test
     {
         rig.session().midiLearn.onMappingsChanged = nullptr;
         panel.reset();
+        if (devices != nullptr && devices->screen != nullptr)
+            devices->screen->removeListener(&deviceChanges);
         devices.reset();
         juce::LocalisedStrings::setCurrentMappings(nullptr);
     }
@@ -196,8 +199,9 @@ struct SettingsFixture : ::testing::Test
     mvs::test::SessionRig rig;
     std::unique_ptr<mvs::test::DeviceRig> devices;
     juce::Component overlay; // hiding it closes the panel
+    std::unique_ptr<mvs::PluginScreenHost> pluginHost;
     std::unique_ptr<SettingsComponent> panel;
-    int deviceChanges = 0;
+    mvs::test::DeviceChangeCounter deviceChanges;
 
     mvs::test::DeviceRig& openDevices(juce::StringArray outputs = { "USB Audio CODEC", "Built-in Speakers" })
     {
@@ -205,13 +209,13 @@ struct SettingsFixture : ::testing::Test
         devices->addMidiDevice("Nord Stage 3", "nord-1");
         devices->addMidiDevice("Arturia KeyStep", "keystep-2");
         EXPECT_EQ(devices->open(), "");
-        devices->host->onDeviceChanged = [this] { ++deviceChanges; };
+        devices->screen->addListener(&deviceChanges);
         return *devices;
     }
 
     void makePanel(bool withHost = true, int width = 952, int height = 580)
     {
-        panel = std::make_unique<SettingsComponent>(withHost ? devices->host.get() : nullptr, rig.session());
+        panel = std::make_unique<SettingsComponent>(withHost ? *devices->screen : pluginScreenHost(), rig.session());
         overlay.setSize(width, height);
         overlay.setVisible(true);
         overlay.addAndMakeVisible(*panel);
@@ -219,6 +223,12 @@ struct SettingsFixture : ::testing::Test
         // What the main screen does with MIDI learn's notifications.
         rig.session().midiLearn.onMappingsChanged = [this] { panel->refreshMappings(); };
         panel->refresh();
+    }
+
+    mvs::ScreenHost& pluginScreenHost()
+    {
+        pluginHost = std::make_unique<mvs::PluginScreenHost>(rig.session());
+        return *pluginHost;
     }
 
     juce::var onDisk(const juce::String& key) const
@@ -434,7 +444,7 @@ TEST_F(SettingsFixture, TheTimerRunsWhileShownAndReopensTheDeviceWhenTheOutputsC
     for (int i = 0; i < 3; ++i)
         panel->tickNow();
     EXPECT_EQ(panel->getAudioSelector(), selector);
-    EXPECT_EQ(deviceChanges, 0);
+    EXPECT_EQ(deviceChanges.count, 0);
 
     // A new output appears: at the third tick the device is reopened and the selector rebuilt.
     rigDevices.type->names = { "USB Audio CODEC", "Built-in Speakers", "HDMI" };
@@ -443,7 +453,7 @@ TEST_F(SettingsFixture, TheTimerRunsWhileShownAndReopensTheDeviceWhenTheOutputsC
     EXPECT_EQ(panel->getAudioSelector(), selector);
     panel->tickNow();
     EXPECT_NE(panel->getAudioSelector(), selector);
-    EXPECT_EQ(deviceChanges, 1);
+    EXPECT_EQ(deviceChanges.count, 1);
     EXPECT_EQ(panel->getKnownOutputNames(), juce::StringArray("USB Audio CODEC", "Built-in Speakers", "HDMI"));
     EXPECT_EQ(rigDevices.openDeviceName(), "USB Audio CODEC");
     EXPECT_EQ(panel->getTickCount(), 6);
@@ -516,7 +526,7 @@ TEST_F(SettingsFixture, Snapshots)
     openDevices();
     rig.session().midiLearn.addMapping("pads_on", 20, 1, mvs::MidiLearn::Mode::follow);
     rig.session().midiLearn.addMapping("layer1_volume", 7, 1, mvs::MidiLearn::Mode::toggle);
-    panel = std::make_unique<SettingsComponent>(devices->host.get(), rig.session());
+    panel = std::make_unique<SettingsComponent>(*devices->screen, rig.session());
     rig.session().midiLearn.onMappingsChanged = [this] { panel->refreshMappings(); };
     {
         mvs::test::OverlayScreen screen(*panel, "CONFIG", 1536, 1024);
@@ -527,7 +537,7 @@ TEST_F(SettingsFixture, Snapshots)
         screen.setSize(480, 860);
         EXPECT_GT(screen.writeSnapshotAndCountContentInk("settings_overlay_480x860"), screen.contentArea() / 50);
     }
-    panel = std::make_unique<SettingsComponent>(nullptr, rig.session());
+    panel = std::make_unique<SettingsComponent>(pluginScreenHost(), rig.session());
     rig.session().midiLearn.onMappingsChanged = [this] { panel->refreshMappings(); };
     mvs::test::OverlayScreen plugin(*panel, "CONFIG", 1280, 800);
     panel->refresh();

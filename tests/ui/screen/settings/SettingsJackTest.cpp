@@ -1,6 +1,7 @@
-#include "ui/screen/settings/DevicesComponent.h"
+#include "app/DevicesComponent.h"
 #include "ui/screen/settings/SettingsComponent.h"
 
+#include "app/ProgramScreenHost.h"
 #include "LibraryTestSupport.h"
 #include "ScreenTestSupport.h"
 #include "devices/AudioDeviceHost.h"
@@ -61,7 +62,8 @@ TEST_F(SettingsOnJack, ThePanelsShowTheRealDeviceAndAChangedSetupIsStored)
     juce::Component overlay;
     overlay.setSize(952, 580);
     overlay.setVisible(true);
-    mvs::SettingsComponent settings(&host, rig.session());
+    mvs::ProgramScreenHost screenHost(host, *rig.processor, *rig.settings);
+    mvs::SettingsComponent settings(screenHost, rig.session());
     overlay.addAndMakeVisible(settings);
     settings.setBounds(overlay.getLocalBounds());
     settings.refresh();
@@ -81,11 +83,15 @@ TEST_F(SettingsOnJack, ThePanelsShowTheRealDeviceAndAChangedSetupIsStored)
 
     // Three ticks of the timer: the server's outputs did not change, so nothing is reopened.
     const auto* device = host.deviceManager.getCurrentAudioDevice();
-    int deviceChanges = 0;
-    host.onDeviceChanged = [&deviceChanges] { ++deviceChanges; };
+    struct : mvs::ScreenHost::Listener
+    {
+        void audioDeviceChanged() override { ++count; }
+        int count = 0;
+    } deviceChanges;
+    screenHost.addListener(&deviceChanges);
     for (int i = 0; i < 3; ++i)
         settings.tickNow();
-    EXPECT_EQ(deviceChanges, 0);
+    EXPECT_EQ(deviceChanges.count, 0);
     EXPECT_EQ(host.deviceManager.getCurrentAudioDevice(), device);
     EXPECT_EQ(settings.getAudioSelector(), selector);
 

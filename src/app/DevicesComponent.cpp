@@ -1,4 +1,4 @@
-#include "ui/screen/settings/DevicesComponent.h"
+#include "app/DevicesComponent.h"
 
 #include "ui/controls/Theme.h"
 
