@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include "ui/screen/MainScreenChildren.h"
 
 namespace mvs
 {
@@ -163,7 +164,7 @@ TEST_F(PluginEditorTest, ClosingEndsAPreviewAndRecentresThePitchWheel)
 
     processor.session->audition(FileReference(soundFont), 0, "Tone");
     ASSERT_NE(processor.session->auditionState, SessionController::AuditionState::idle);
-    auto& wheel = main.getPitchWheel();
+    auto& wheel = mvs::test::findChild<mvs::WheelComponent>(main, "pitchWheel");
     wheel.mouseDown(test::mouseEventAt(wheel, { 10.0f, 50.0f }));
     wheel.mouseDrag(test::mouseEventAt(wheel, { 10.0f, 30.0f }, juce::ModifierKeys::leftButtonModifier, { 10.0f, 50.0f }, true));
 
@@ -195,7 +196,7 @@ TEST_F(PluginEditorTest, TheSessionOutlivesEveryEditor)
     {
         auto editor = openEditor(processor);
         auto& main = dynamic_cast<PluginEditor&>(*editor).getMainComponent();
-        EXPECT_EQ(main.getOutputCombo().getText(), "DAW");
+        EXPECT_EQ(mvs::test::findChild<juce::ComboBox>(main, "output").getText(), "DAW");
         test::pumpMessagesFor(round == 0 ? 700 : 50); // the screen's timers run against the session
         if (round == 0)
             test::writeSnapshot(*editor, "plugin-editor");

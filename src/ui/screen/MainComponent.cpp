@@ -28,15 +28,6 @@ constexpr const char* transposeKey = "transpose";
 constexpr const char* presetBarKey = "ui.presetBar";
 constexpr const char* velocityCurveKey = "midi.velocityCurve";
 
-// Captions over the choosers and the tagline under the wordmark: small, bold, spaced, muted.
-void styleCaption(juce::Label& label, const juce::String& text)
-{
-    label.setText(text, juce::dontSendNotification);
-    label.setFont(themeFont(10.0f, true).withExtraKerningFactor(0.12f));
-    label.setColour(juce::Label::textColourId, theme::textMuted);
-    label.setInterceptsMouseClicks(false, false);
-}
-
 bool presetBarSetting(const AppSettings& settings)
 {
     return static_cast<bool>(settings.getValue(presetBarKey, true));
@@ -61,8 +52,7 @@ MainComponent::MainComponent(SessionController& sessionController, std::unique_p
       presetBar(sessionController), master(sessionController.processor), padStrip(sessionController),
       addLayerButton(icon::plus, {}, theme::accent), removeLayerButton(icon::minus, {}, theme::accent),
       masterStrip(sessionController.processor), hideButton(icon::chevronRight, {}, theme::accent),
-      pitchWheel(WheelComponent::pitchWheel, "PITCH"), modWheel(WheelComponent::modWheel, "MOD"),
-      keyboard(sessionController.processor.engine), browser(sessionController, libraryManager, fileAccess),
+      deck(sessionController.processor.engine, *screenHost, keyboardTagline), browser(sessionController, libraryManager, fileAccess),
       presetList(sessionController), pads(sessionController, fileAccess), settings(*screenHost, sessionController),
       layerDetail(sessionController), overlayMaster(sessionController.processor),
       libraryOverlay("BIBLIOTECA SF2/SFZ", browser), presetsOverlay("PRESETS", presetList),
@@ -80,9 +70,7 @@ MainComponent::MainComponent(SessionController& sessionController, std::unique_p
         { &header, "header" },          { &actionBar, "actionBar" },       { &presetBar, "presetBar" },
         { &rowsViewport, "rows" },       { &stripsViewport, "strips" },     { &master, "master" },
         { &masterStrip, "masterStrip" }, { &padStrip, "padStrip" },         { &addLayerButton, "addLayer" },
-        { &removeLayerButton, "removeLayer" }, { &hideButton, "hidePadsAndMaster" }, { &pitchWheel, "pitchWheel" },
-        { &modWheel, "modWheel" },       { &keyboard, "keyboard" },         { &velocityCombo, "velocityCurve" },
-        { &outputCombo, "output" },      { &taglineLabel, "tagline" },
+        { &removeLayerButton, "removeLayer" }, { &hideButton, "hidePadsAndMaster" },
     };
     for (const auto& [component, id] : ids)
         component->setComponentID(id);
@@ -129,8 +117,8 @@ MainComponent::MainComponent(SessionController& sessionController, std::unique_p
         keyboardShown = shown;
         resized();
         // The computer keys play as soon as the keyboard is there.
-        if (keyboardShown && keyboard.isShowing())
-            keyboard.grabKeyboardFocus();
+        if (keyboardShown && deck.getKeyboard().isShowing())
+            deck.getKeyboard().grabKeyboardFocus();
     };
     actionBar.onNew = [this] { confirmNewPreset(); };
     actionBar.setDevicesAvailable(devicesOverlay != nullptr);
@@ -211,33 +199,12 @@ MainComponent::MainComponent(SessionController& sessionController, std::unique_p
     presetList.onAskName = [this](const juce::String& title, const juce::String& initialName,
                                   PresetListComponent::NameCallback onName)
     { askPresetName(title, initialName, std::move(onName)); };
-    pitchWheel.onValueChange = [this](int v) { sendPitchWheel(v); };
-    modWheel.onValueChange = [this](int v) { sendModWheel(v); };
 
     // The stored transposition is applied once when the program starts, never here: a screen
     // opened later must not overwrite what the session or a host restored.
     if (processor.params.transpose != nullptr)
         transposePanel.setParameter(processor.params.transpose);
-    addAndMakeVisible(pitchWheel);
-    addAndMakeVisible(modWheel);
-    addAndMakeVisible(keyboard);
-    keyboard.lowestNote = 36;
-    keyboard.layoutKeys();
-
-    styleCaption(velocityLabel, "VELOCITY CURVE");
-    styleCaption(outputLabel, "OUTPUT");
-    addAndMakeVisible(velocityLabel);
-    addAndMakeVisible(outputLabel);
-    velocityCombo.addItemList({ "Normal", "Soft", "Hard", "Fixa" }, 1);
-    selectCurrentVelocityCurve();
-    velocityCombo.onChange = [this] { velocityChosen(); };
-    addAndMakeVisible(velocityCombo);
-    outputCombo.onChange = [this] { selectOutputDevice(); };
-    addAndMakeVisible(outputCombo);
-    refreshOutputChoices();
-    styleCaption(taglineLabel, keyboardTagline);
-    taglineLabel.setJustificationType(juce::Justification::centred);
-    addAndMakeVisible(taglineLabel);
+    deck.addTo(*this);
 
     for (auto* overlay : overlays)
     {
@@ -254,7 +221,7 @@ MainComponent::MainComponent(SessionController& sessionController, std::unique_p
         repaint();
         settings.refreshMappings();
     };
-    settings.onVelocityCurveChanged = [this] { selectCurrentVelocityCurve(); };
+    settings.onVelocityCurveChanged = [this] { deck.selectCurrentVelocityCurve(); };
     settings.onPresetBarChanged = [this]
     {
         presetBar.setVisible(presetBarSetting(controller.settings));
@@ -265,7 +232,7 @@ MainComponent::MainComponent(SessionController& sessionController, std::unique_p
     screenHost->addListener(this);
 
     updatePresetDisplay();
-    selectCurrentVelocityCurve();
+    deck.selectCurrentVelocityCurve();
     if (controller.layerCount != 5)
         resized();
 
@@ -276,9 +243,6 @@ MainComponent::MainComponent(SessionController& sessionController, std::unique_p
 MainComponent::~MainComponent()
 {
     stopTimer();
-    // Closed mid-bend (a plug-in editor can close at any time): the sound must not stay bent.
-    if (pitchWheel.isBeingMoved())
-        sendPitchWheel(8192);
     controller.midiLearn.onMappingsChanged = nullptr;
     screenHost->removeListener(this);
     controller.removeChangeListener(this);
@@ -306,8 +270,8 @@ void MainComponent::closeOverlays()
         overlay->setVisible(false);
     controller.presets.rescan();
     presetBar.rebuild();
-    if (keyboard.isShowing())
-        keyboard.grabKeyboardFocus();
+    if (deck.getKeyboard().isShowing())
+        deck.getKeyboard().grabKeyboardFocus();
 }
 
 OverlayPanel* MainComponent::getVisibleOverlay() const
@@ -363,7 +327,7 @@ void MainComponent::updatePresetDisplay()
 void MainComponent::changeListenerCallback(juce::ChangeBroadcaster*)
 {
     updatePresetDisplay();
-    selectCurrentVelocityCurve();
+    deck.selectCurrentVelocityCurve();
     if (juce::jlimit(1, maxLayers, controller.layerCount) != lastLayerCount)
         resized();
 }
@@ -395,20 +359,13 @@ void MainComponent::timerCallback()
     actionBar.getPadsButton().setToggleState(padsSounding, juce::dontSendNotification);
     padStrip.setShownKey(padKey);
 
-    // MIDI input moves the wheels on screen; nothing is sent back while following it.
-    const auto follow = [](WheelComponent& wheel, float target)
-    {
-        if (!wheel.isBeingMoved() && std::abs(target - wheel.value) >= 0.0001f)
-            wheel.setValue(target, false);
-    };
-    follow(pitchWheel, juce::jlimit(0.0f, 1.0f, static_cast<float>(engine.pitchWheelValue.load()) / 16383.0f));
-    follow(modWheel, juce::jlimit(0.0f, 1.0f, static_cast<float>(engine.modWheelValue.load()) / 127.0f));
+    // MIDI input moves the wheels on screen.
+    deck.followEngine();
 
     const auto output = screenHost->getOutputStatus();
     actionBar.getDevicesButton().setToggleState(output.devicesLit, juce::dontSendNotification);
     actionBar.setAudioStopped(!output.playing);
-    if (output.playing == outputShowsStopped)
-        refreshOutputChoices();
+    deck.followOutput(output.playing);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -482,67 +439,9 @@ void MainComponent::focusNameFieldSoon()
         });
 }
 
-void MainComponent::selectCurrentVelocityCurve()
-{
-    velocityCombo.setSelectedId(juce::jlimit(0, 3, screenHost->getVelocityCurve()) + 1, juce::dontSendNotification);
-}
+void MainComponent::refreshOutputChoices() { deck.refreshOutputChoices(); }
 
-void MainComponent::velocityChosen()
-{
-    const int curve = velocityCombo.getSelectedId() - 1;
-    if (curve < 0)
-        return;
-    screenHost->setVelocityCurve(curve);
-}
-
-void MainComponent::refreshOutputChoices()
-{
-    outputCombo.clear(juce::dontSendNotification);
-    const auto choices = screenHost->getOutputChoices();
-    const auto& names = choices.names;
-    const auto& current = choices.current;
-    int selected = 1;
-    for (int i = 0; i < names.size(); ++i)
-    {
-        if (names[i].isEmpty())
-            continue; // the id stays taken, so ids keep matching the device list
-        outputCombo.addItem(names[i], i + 1);
-        if (names[i] == current)
-            selected = i + 1;
-    }
-    if (names.isEmpty())
-        outputCombo.addItem("Stereo", 1);
-    outputCombo.setSelectedId(selected, juce::dontSendNotification);
-    outputCombo.setEnabled(choices.choosable);
-
-    // No sound: seen from the stage, in the warning colour, until a device plays again.
-    // Choosing the stored output from here opens it again.
-    outputShowsStopped = !screenHost->getOutputStatus().playing;
-    if (outputShowsStopped)
-    {
-        outputCombo.setText(juce::String::fromUTF8("\xc3\x81udio parado"), juce::dontSendNotification);
-        outputCombo.setColour(juce::ComboBox::backgroundColourId, theme::red);
-        outputCombo.setColour(juce::ComboBox::textColourId, theme::text);
-        outputCombo.setColour(juce::ComboBox::arrowColourId, theme::text);
-    }
-    else
-    {
-        outputCombo.removeColour(juce::ComboBox::backgroundColourId);
-        outputCombo.removeColour(juce::ComboBox::textColourId);
-        outputCombo.removeColour(juce::ComboBox::arrowColourId);
-    }
-}
-
-void MainComponent::selectOutputDevice()
-{
-    if (outputCombo.getSelectedId() == 0)
-        return;
-    screenHost->chooseOutput(outputCombo.getText());
-}
-
-void MainComponent::sendPitchWheel(int value) { processor.engine.postPitchWheel(value); }
-
-void MainComponent::sendModWheel(int value) { processor.engine.postModWheel(value); }
+void MainComponent::selectOutputDevice() { deck.selectOutputDevice(); }
 
 LoadError MainComponent::openFile(const juce::File& file)
 {
@@ -614,9 +513,9 @@ void MainComponent::resized()
         presetBar.setBounds(*l.presetBar);
 
     if (l.keyboardArea)
-        layoutKeyboardArea(*l.keyboardArea);
+        deck.layout(*l.keyboardArea);
     else
-        hideKeyboardArea();
+        deck.hide();
 
     if (l.master)
     {
@@ -679,43 +578,11 @@ void MainComponent::updateLayerVisibility(const MainScreenLayout& l)
     removeLayerButton.setEnabled(l.removeEnabled);
 }
 
-void MainComponent::layoutKeyboardArea(const MainScreenLayout::KeyboardArea& area)
-{
-    setShown(keyboard, true);
-    setShown(pitchWheel, true);
-    setShown(modWheel, true);
-    pitchWheel.setBounds(area.pitchWheel);
-    modWheel.setBounds(area.modWheel);
-    for (juce::Component* c : { static_cast<juce::Component*>(&velocityLabel), static_cast<juce::Component*>(&outputLabel),
-                                static_cast<juce::Component*>(&velocityCombo), static_cast<juce::Component*>(&outputCombo),
-                                static_cast<juce::Component*>(&taglineLabel) })
-        setShown(*c, area.full);
-    if (area.full)
-    {
-        velocityLabel.setBounds(area.velocityLabel);
-        velocityCombo.setBounds(area.velocityCombo);
-        outputLabel.setBounds(area.outputLabel);
-        outputCombo.setBounds(area.outputCombo);
-        taglineLabel.setBounds(area.tagline);
-    }
-    wordmarkArea = area.wordmark;
-    keyboard.setBounds(area.keyboard);
-}
-
-void MainComponent::hideKeyboardArea()
-{
-    for (juce::Component* c : { static_cast<juce::Component*>(&keyboard), static_cast<juce::Component*>(&pitchWheel),
-                                static_cast<juce::Component*>(&modWheel), static_cast<juce::Component*>(&velocityLabel),
-                                static_cast<juce::Component*>(&outputLabel), static_cast<juce::Component*>(&velocityCombo),
-                                static_cast<juce::Component*>(&outputCombo), static_cast<juce::Component*>(&taglineLabel) })
-        setShown(*c, false);
-    wordmarkArea = {};
-}
-
 void MainComponent::paint(juce::Graphics& g)
 {
     // Every meter frame repaints through here (the screen is not opaque): only what the clip reaches.
     g.fillAll(theme::window);
+    const auto& wordmarkArea = deck.getWordmarkArea();
     if (wordmarkArea.getWidth() >= 1 && wordmarkArea.getHeight() >= 1 && g.clipRegionIntersects(wordmarkArea))
         BrandWordmark::draw(g, wordmarkArea.toFloat(), theme::text, juce::RectanglePlacement::centred);
 

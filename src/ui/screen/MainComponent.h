@@ -3,12 +3,11 @@
 #include "formats/LoadRecords.h"
 #include "ui/controls/HeaderComponent.h"
 #include "ui/controls/IconButton.h"
-#include "ui/controls/KeyboardComponent.h"
 #include "ui/controls/MidiLearnHost.h"
 #include "ui/controls/ProcessLookAndFeel.h"
-#include "ui/controls/WheelComponent.h"
 #include "ui/screen/ActionBarComponent.h"
 #include "ui/screen/ComputerKeyRouter.h"
+#include "ui/screen/KeyboardDeck.h"
 #include "ui/screen/MainScreenLayout.h"
 #include "ui/screen/ScreenHost.h"
 #include "ui/screen/SaveFailureNotice.h"
@@ -98,7 +97,7 @@ public:
     bool arePadsAndMasterHidden() const noexcept { return hidePadsAndMaster; }
     const std::vector<OverlayPanel*>& getOverlays() const noexcept { return overlays; }
     OverlayPanel* getVisibleOverlay() const;
-    const juce::Rectangle<int>& getWordmarkArea() const noexcept { return wordmarkArea; }
+    const juce::Rectangle<int>& getWordmarkArea() const noexcept { return deck.getWordmarkArea(); }
     const juce::Rectangle<int>& getBottomStrip() const noexcept { return bottomStrip; }
     ActionBarComponent& getActionBar() noexcept { return actionBar; }
     HeaderComponent& getHeader() noexcept { return header; }
@@ -113,14 +112,8 @@ public:
     IconButton& getAddLayerButton() noexcept { return addLayerButton; }
     IconButton& getRemoveLayerButton() noexcept { return removeLayerButton; }
     IconButton& getHideButton() noexcept { return hideButton; }
-    WheelComponent& getPitchWheel() noexcept { return pitchWheel; }
-    WheelComponent& getModWheel() noexcept { return modWheel; }
-    KeyboardComponent& getKeyboard() noexcept { return keyboard; }
     juce::TooltipWindow& getTooltipWindow() noexcept { return tooltips; }
     ComputerKeyRouter& getComputerKeys() noexcept { return computerKeys; }
-    juce::ComboBox& getVelocityCombo() noexcept { return velocityCombo; }
-    juce::ComboBox& getOutputCombo() noexcept { return outputCombo; }
-    juce::Label& getTaglineLabel() noexcept { return taglineLabel; }
     BrowserComponent& getBrowser() noexcept { return browser; }
     PresetListComponent& getPresetList() noexcept { return presetList; }
     SavePresetComponent& getSavePresetForm() noexcept { return savePreset; }
@@ -156,8 +149,6 @@ private:
     void midiSetupChanged() override;
     void audioDeviceChanged() override;
 
-    void layoutKeyboardArea(const MainScreenLayout::KeyboardArea& area);
-    void hideKeyboardArea();
     void applyLayers(juce::Viewport& viewport, juce::Component& content, const MainScreenLayout::Layers& layers,
                      bool rows, int rowLayoutMode);
     void updateLayerVisibility(const MainScreenLayout& layout);
@@ -166,12 +157,8 @@ private:
     void openMasterDetail();
     void showSettings();
     void showPads();
-    void velocityChosen();
-    void selectCurrentVelocityCurve();
     void updatePresetDisplay();
     void focusNameFieldSoon();
-    void sendPitchWheel(int value);
-    void sendModWheel(int value);
 
     SessionController& controller;
     PlayerProcessor& processor;
@@ -203,14 +190,8 @@ private:
     IconButton hideButton;
     bool hidePadsAndMaster = false;
     bool keyboardShown = false;
-    WheelComponent pitchWheel;
-    WheelComponent modWheel;
     int lastTranspose = 0;
-    KeyboardComponent keyboard;
-    juce::Label velocityLabel, outputLabel, taglineLabel;
-    juce::Rectangle<int> wordmarkArea;
-    juce::ComboBox velocityCombo, outputCombo;
-    bool outputShowsStopped = false; // the chooser shows the stopped audio in warning colours
+    KeyboardDeck deck;
 
     BrowserComponent browser;
     PresetListComponent presetList;
@@ -236,7 +217,7 @@ private:
     SaveFailureNotice saveNotice;
 
     // Last, so that they go first: they reach into the screen's children.
-    ComputerKeyRouter computerKeys { *this, keyboard };
+    ComputerKeyRouter computerKeys { *this, deck.getKeyboard() };
     juce::TooltipWindow tooltips { this, tooltipDelayMs };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MainComponent)

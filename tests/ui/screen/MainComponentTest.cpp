@@ -8,6 +8,7 @@
 #include "storage/PresetManager.h"
 
 #include <gtest/gtest.h>
+#include "ui/screen/MainScreenChildren.h"
 
 namespace juce
 {
@@ -72,12 +73,12 @@ TEST(MainComponent, StartsAtItsSizeWithTheWideScreenLaidOut)
     EXPECT_FALSE(s.getStripsViewport().isVisible());
     EXPECT_FALSE(s.getMasterStrip().isVisible());
     EXPECT_FALSE(s.getHideButton().isVisible());
-    EXPECT_FALSE(s.getKeyboard().isVisible());
-    EXPECT_FALSE(s.getPitchWheel().isVisible());
-    EXPECT_FALSE(s.getVelocityCombo().isVisible());
+    EXPECT_FALSE(mvs::test::findChild<mvs::KeyboardComponent>(s, "keyboard").isVisible());
+    EXPECT_FALSE(mvs::test::findChild<mvs::WheelComponent>(s, "pitchWheel").isVisible());
+    EXPECT_FALSE(mvs::test::findChild<juce::ComboBox>(s, "velocityCurve").isVisible());
     EXPECT_TRUE(s.getWordmarkArea().isEmpty());
     EXPECT_FALSE(s.getHeader().compact);
-    EXPECT_EQ(s.getKeyboard().lowestNote, 36);
+    EXPECT_EQ(mvs::test::findChild<mvs::KeyboardComponent>(s, "keyboard").lowestNote, 36);
 }
 
 // Every worked size: each child lies where the layout puts it and shows as the mode says.
@@ -162,21 +163,21 @@ TEST(MainComponent, ChildrenFollowTheLayoutAtEveryWorkedSize)
             EXPECT_EQ(s.getMixerStrip(i).isVisible(), l.stripVisible[(size_t) i]) << i;
         }
 
-        EXPECT_EQ(s.getKeyboard().isVisible(), l.keyboardVisible);
-        EXPECT_EQ(s.getPitchWheel().isVisible(), l.keyboardVisible);
-        EXPECT_EQ(s.getVelocityCombo().isVisible(), l.choosersVisible);
-        EXPECT_EQ(s.getTaglineLabel().isVisible(), l.choosersVisible);
+        EXPECT_EQ(mvs::test::findChild<mvs::KeyboardComponent>(s, "keyboard").isVisible(), l.keyboardVisible);
+        EXPECT_EQ(mvs::test::findChild<mvs::WheelComponent>(s, "pitchWheel").isVisible(), l.keyboardVisible);
+        EXPECT_EQ(mvs::test::findChild<juce::ComboBox>(s, "velocityCurve").isVisible(), l.choosersVisible);
+        EXPECT_EQ(mvs::test::findChild<juce::Label>(s, "tagline").isVisible(), l.choosersVisible);
         if (l.keyboardArea)
         {
-            EXPECT_EQ(s.getKeyboard().getBounds(), l.keyboardArea->keyboard);
-            EXPECT_EQ(s.getPitchWheel().getBounds(), l.keyboardArea->pitchWheel);
-            EXPECT_EQ(s.getModWheel().getBounds(), l.keyboardArea->modWheel);
+            EXPECT_EQ(mvs::test::findChild<mvs::KeyboardComponent>(s, "keyboard").getBounds(), l.keyboardArea->keyboard);
+            EXPECT_EQ(mvs::test::findChild<mvs::WheelComponent>(s, "pitchWheel").getBounds(), l.keyboardArea->pitchWheel);
+            EXPECT_EQ(mvs::test::findChild<mvs::WheelComponent>(s, "modWheel").getBounds(), l.keyboardArea->modWheel);
             EXPECT_EQ(s.getWordmarkArea(), l.keyboardArea->wordmark);
             if (l.keyboardArea->full)
             {
-                EXPECT_EQ(s.getVelocityCombo().getBounds(), l.keyboardArea->velocityCombo);
-                EXPECT_EQ(s.getOutputCombo().getBounds(), l.keyboardArea->outputCombo);
-                EXPECT_EQ(s.getTaglineLabel().getBounds(), l.keyboardArea->tagline);
+                EXPECT_EQ(mvs::test::findChild<juce::ComboBox>(s, "velocityCurve").getBounds(), l.keyboardArea->velocityCombo);
+                EXPECT_EQ(mvs::test::findChild<juce::ComboBox>(s, "output").getBounds(), l.keyboardArea->outputCombo);
+                EXPECT_EQ(mvs::test::findChild<juce::Label>(s, "tagline").getBounds(), l.keyboardArea->tagline);
             }
         }
         else
@@ -254,13 +255,13 @@ TEST(MainComponent, KeyboardToggleShowsTheKeyboardStripAndGivesItTheComputerKeys
     test::OnDesktop shown(s);
     s.getActionBar().onKeyboardToggled(true);
     EXPECT_TRUE(s.isKeyboardShown());
-    EXPECT_TRUE(s.getKeyboard().isVisible());
-    EXPECT_EQ(s.getKeyboard().getBounds(), R(140, 852, 970, 138));
-    EXPECT_TRUE(s.getKeyboard().hasKeyboardFocus(false));
+    EXPECT_TRUE(mvs::test::findChild<mvs::KeyboardComponent>(s, "keyboard").isVisible());
+    EXPECT_EQ(mvs::test::findChild<mvs::KeyboardComponent>(s, "keyboard").getBounds(), R(140, 852, 970, 138));
+    EXPECT_TRUE(mvs::test::findChild<mvs::KeyboardComponent>(s, "keyboard").hasKeyboardFocus(false));
     EXPECT_EQ(s.getMaster().getHeight(), 644);
 
     s.getActionBar().onKeyboardToggled(false);
-    EXPECT_FALSE(s.getKeyboard().isVisible());
+    EXPECT_FALSE(mvs::test::findChild<mvs::KeyboardComponent>(s, "keyboard").isVisible());
     EXPECT_EQ(s.getMaster().getHeight(), 794);
 }
 
@@ -418,8 +419,8 @@ TEST(MainComponent, WheelsSendTheirEventsAndFollowTheEngineWithoutEcho)
     MainScreenRig rig;
     auto& s = rig.screen();
     drainEvents(rig.processor());
-    s.getPitchWheel().onValueChange(16383);
-    s.getModWheel().onValueChange(200);
+    mvs::test::findChild<mvs::WheelComponent>(s, "pitchWheel").onValueChange(16383);
+    mvs::test::findChild<mvs::WheelComponent>(s, "modWheel").onValueChange(200);
     const auto events = drainEvents(rig.processor());
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[0].kind, EngineEventKind::PitchWheel);
@@ -437,8 +438,8 @@ TEST(MainComponent, WheelsSendTheirEventsAndFollowTheEngineWithoutEcho)
     rig.processor().engine.pitchWheelValue.store(0);
     rig.processor().engine.modWheelValue.store(64);
     rig.tick();
-    EXPECT_FLOAT_EQ(s.getPitchWheel().value, 0.0f);
-    EXPECT_NEAR(s.getModWheel().value, 64.0f / 127.0f, 1e-6);
+    EXPECT_FLOAT_EQ(mvs::test::findChild<mvs::WheelComponent>(s, "pitchWheel").value, 0.0f);
+    EXPECT_NEAR(mvs::test::findChild<mvs::WheelComponent>(s, "modWheel").value, 64.0f / 127.0f, 1e-6);
     EXPECT_TRUE(drainEvents(rig.processor()).empty());
 }
 
@@ -551,12 +552,12 @@ TEST(MainComponent, PluginChoosersWriteTheEngineAndTheSettingsThemselves)
 {
     MainScreenRig rig;
     auto& s = rig.screen();
-    auto& output = s.getOutputCombo();
+    auto& output = mvs::test::findChild<juce::ComboBox>(s, "output");
     EXPECT_EQ(output.getNumItems(), 1);
     EXPECT_EQ(output.getText(), "DAW");
     EXPECT_FALSE(output.isEnabled());
 
-    auto& velocity = s.getVelocityCombo();
+    auto& velocity = mvs::test::findChild<juce::ComboBox>(s, "velocityCurve");
     EXPECT_EQ(velocity.getNumItems(), 4);
     EXPECT_EQ(velocity.getItemText(3), "Fixa");
     EXPECT_EQ(velocity.getSelectedId(), 1);
@@ -571,7 +572,7 @@ TEST(MainComponent, StandaloneChoosersGoThroughTheDeviceHost)
 {
     MainScreenRig rig(MainScreenRig::WithHost { { "Built-in Speakers", "USB Audio CODEC" } });
     auto& s = rig.screen();
-    auto& output = s.getOutputCombo();
+    auto& output = mvs::test::findChild<juce::ComboBox>(s, "output");
     ASSERT_EQ(output.getNumItems(), 2);
     EXPECT_EQ(output.getItemText(1), "USB Audio CODEC");
     EXPECT_EQ(output.getText(), "Built-in Speakers");
@@ -584,21 +585,21 @@ TEST(MainComponent, StandaloneChoosersGoThroughTheDeviceHost)
     EXPECT_EQ(output.getText(), "USB Audio CODEC");
 
     ASSERT_NE(rig.host->midiManager, nullptr);
-    s.getVelocityCombo().setSelectedId(2, juce::sendNotificationSync);
+    mvs::test::findChild<juce::ComboBox>(s, "velocityCurve").setSelectedId(2, juce::sendNotificationSync);
     EXPECT_EQ(rig.host->midiManager->velocityCurve, 1);
     EXPECT_EQ(rig.processor().engine.velocityCurve.load(), 1);
     rig.host->midiManager->setVelocityCurve(3);
     test::drainMessages();
-    EXPECT_EQ(s.getVelocityCombo().getSelectedId(), 4);
+    EXPECT_EQ(mvs::test::findChild<juce::ComboBox>(s, "velocityCurve").getSelectedId(), 4);
 }
 
 TEST(MainComponent, OutputChooserOffersStereoWhenTheDeviceTypeNamesNoOutput)
 {
     MainScreenRig rig(MainScreenRig::WithHost { {} });
-    EXPECT_EQ(rig.screen().getOutputCombo().getNumItems(), 1);
-    EXPECT_EQ(rig.screen().getOutputCombo().getItemText(0), "Stereo");
+    EXPECT_EQ(mvs::test::findChild<juce::ComboBox>(rig.screen(), "output").getNumItems(), 1);
+    EXPECT_EQ(mvs::test::findChild<juce::ComboBox>(rig.screen(), "output").getItemText(0), "Stereo");
     // Nothing plays: the chooser says so.
-    EXPECT_EQ(rig.screen().getOutputCombo().getText(), juce::String::fromUTF8("\xc3\x81udio parado"));
+    EXPECT_EQ(mvs::test::findChild<juce::ComboBox>(rig.screen(), "output").getText(), juce::String::fromUTF8("\xc3\x81udio parado"));
 }
 
 // The sound stopped (a device lost, an audio server gone): the output chooser beside the
@@ -609,7 +610,7 @@ TEST(MainComponent, OutputChooserShowsStoppedAudioAndChoosingItsOutputAgainReope
     MainScreenRig rig(MainScreenRig::WithHost { { "Built-in Speakers", "USB Audio CODEC" } });
     rig.resize(1536, 1024);
     rig.screen().getActionBar().onKeyboardToggled(true);
-    auto& output = rig.screen().getOutputCombo();
+    auto& output = mvs::test::findChild<juce::ComboBox>(rig.screen(), "output");
     ASSERT_TRUE(output.isVisible() && !output.getBounds().isEmpty());
     ASSERT_TRUE(rig.host->getStatus().isPlaying);
     rig.tick();

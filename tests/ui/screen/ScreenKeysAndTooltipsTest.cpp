@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include "ui/screen/MainScreenChildren.h"
 
 namespace
 {
@@ -25,7 +26,7 @@ struct KeysRig
 
     KeysRig()
     {
-        rig.screen().getKeyboard().isKeyDown = [this](int code) { return down.count(code) > 0; };
+        mvs::test::findChild<mvs::KeyboardComponent>(rig.screen(), "keyboard").isKeyDown = [this](int code) { return down.count(code) > 0; };
     }
 
     void press(char c)
@@ -45,7 +46,7 @@ struct KeysRig
         peer->handleKeyUpOrDown(false);
     }
 
-    const std::map<juce::juce_wchar, int>& held() { return rig.screen().getKeyboard().getKeyNotes(); }
+    const std::map<juce::juce_wchar, int>& held() { return mvs::test::findChild<mvs::KeyboardComponent>(rig.screen(), "keyboard").getKeyNotes(); }
 };
 } // namespace
 
@@ -118,7 +119,7 @@ TEST(ComputerKeys, TheFocusedKeyboardPlaysEachKeyOnce)
     auto& s = keys.rig.screen();
     test::OnDesktop shown(s);
     s.getActionBar().onKeyboardToggled(true);
-    ASSERT_TRUE(s.getKeyboard().hasKeyboardFocus(false));
+    ASSERT_TRUE(mvs::test::findChild<mvs::KeyboardComponent>(s, "keyboard").hasKeyboardFocus(false));
     int noteOns = 0;
     keys.press('a');
     keys.press('w');
