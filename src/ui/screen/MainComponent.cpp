@@ -55,9 +55,8 @@ MainComponent::MainComponent(SessionController& sessionController, std::unique_p
       deck(sessionController.processor.engine, *screenHost, keyboardTagline), browser(sessionController, libraryManager, fileAccess),
       presetList(sessionController), pads(sessionController, fileAccess), settings(*screenHost, sessionController),
       layerDetail(sessionController), overlayMaster(sessionController.processor),
-      libraryOverlay("BIBLIOTECA SF2/SFZ", browser), presetsOverlay("PRESETS", presetList),
-      settingsOverlay("CONFIG", settings), layerOverlay("LAYER", layerDetail), masterOverlay("MASTER", overlayMaster),
-      saveOverlay("SALVAR PRESET", savePreset), padsOverlay("PADS", pads), transposeOverlay("TRANSPOSE", transposePanel),
+      devices(screenHost->createDevicesPanel([this] { closeOverlays(); }, [this] { showSettings(); })),
+      overlays({ browser, presetList, settings, layerDetail, overlayMaster, savePreset, pads, transposePanel, devices.get() }),
       saveNotice(sessionController.settings.getSaveStatus(), libraryManager.getSaveStatus())
 {
     for (int i = 0; i < maxLayers; ++i)
@@ -71,6 +70,9 @@ MainComponent::MainComponent(SessionController& sessionController, std::unique_p
         { &rowsViewport, "rows" },       { &stripsViewport, "strips" },     { &master, "master" },
         { &masterStrip, "masterStrip" }, { &padStrip, "padStrip" },         { &addLayerButton, "addLayer" },
         { &removeLayerButton, "removeLayer" }, { &hideButton, "hidePadsAndMaster" },
+        { &browser, "browser" },         { &presetList, "presetList" },     { &pads, "padsPanel" },
+        { &settings, "settings" },       { &layerDetail, "layerDetail" },   { &overlayMaster, "overlayMaster" },
+        { &transposePanel, "transposePanel" }, { &savePreset, "savePreset" },
     };
     for (const auto& [component, id] : ids)
         component->setComponentID(id);
@@ -79,14 +81,6 @@ MainComponent::MainComponent(SessionController& sessionController, std::unique_p
     addLayerButton.setTooltip(juce::String::fromUTF8("Adicionar um layer (at\xc3\xa9 ") + juce::String(maxLayers) + "); fica salvo no preset");
     removeLayerButton.setTooltip(juce::String::fromUTF8("Remover o \xc3\xbaltimo layer (o timbre carregado nele \xc3\xa9 descarregado)"));
 
-    overlays = { &libraryOverlay, &presetsOverlay, &settingsOverlay, &layerOverlay,
-                 &masterOverlay,  &saveOverlay,    &padsOverlay,     &transposeOverlay };
-    devices = screenHost->createDevicesPanel([this] { closeOverlays(); }, [this] { showSettings(); });
-    if (devices != nullptr)
-    {
-        devicesOverlay = std::make_unique<OverlayPanel>("DISPOSITIVOS", *devices);
-        overlays.push_back(devicesOverlay.get());
-    }
 
     // Pop-up menus and message boxes have no parent to inherit the look from.
     setLookAndFeel(&lookAndFeel.get());
@@ -96,7 +90,7 @@ MainComponent::MainComponent(SessionController& sessionController, std::unique_p
     actionBar.onLibrary = [this]
     {
         browser.getLibraryPanel().refresh();
-        showOverlay(libraryOverlay);
+        showOverlay(overlays.library);
     };
     actionBar.onSave = [this] { saveDialog(); };
     actionBar.onSettings = [this] { showSettings(); };
@@ -104,13 +98,13 @@ MainComponent::MainComponent(SessionController& sessionController, std::unique_p
     actionBar.onPresets = [this]
     {
         presetList.refresh();
-        showOverlay(presetsOverlay);
+        showOverlay(overlays.presets);
     };
     actionBar.onPresetStep = [this](int delta) { controller.stepPreset(delta); };
     actionBar.onDevices = [this]
     {
-        if (devicesOverlay != nullptr)
-            showOverlay(*devicesOverlay);
+        if (overlays.devices != nullptr)
+            showOverlay(*overlays.devices);
     };
     actionBar.onKeyboardToggled = [this](bool shown)
     {
@@ -121,7 +115,7 @@ MainComponent::MainComponent(SessionController& sessionController, std::unique_p
             deck.getKeyboard().grabKeyboardFocus();
     };
     actionBar.onNew = [this] { confirmNewPreset(); };
-    actionBar.setDevicesAvailable(devicesOverlay != nullptr);
+    actionBar.setDevicesAvailable(overlays.devices != nullptr);
     addAndMakeVisible(actionBar);
 
     hideButton.setClickingTogglesState(true);
@@ -168,11 +162,9 @@ MainComponent::MainComponent(SessionController& sessionController, std::unique_p
 
     masterStrip.onOpenDetail = [this] { openMasterDetail(); };
     master.onOpenDetail = [this] { openMasterDetail(); };
-    actionBar.onTranspose = [this] { showOverlay(transposeOverlay); };
-    layerDetail.onChanged = [this] { layerOverlay.setTitle(layerDetail.getTitle()); };
+    actionBar.onTranspose = [this] { showOverlay(overlays.transpose); };
+    layerDetail.onChanged = [this] { overlays.layer.setTitle(layerDetail.getTitle()); };
     layerDetail.onChooseInstrument = [this](int layer) { chooseInstrument(layer); };
-    layerOverlay.contentBesideTitle = true;
-    layerOverlay.resized();
     addChildComponent(masterStrip);
 
     savePreset.onSave = [this](const juce::String& name, const juce::String& description)
@@ -206,11 +198,7 @@ MainComponent::MainComponent(SessionController& sessionController, std::unique_p
         transposePanel.setParameter(processor.params.transpose);
     deck.addTo(*this);
 
-    for (auto* overlay : overlays)
-    {
-        overlay->onClose = [this] { closeOverlays(); };
-        addChildComponent(overlay);
-    }
+    overlays.addTo(*this, [this] { closeOverlays(); });
     addChildComponent(saveNotice); // over everything, it shows itself when a save fails
     browser.onLoaded = [this](int) { closeOverlays(); };
     presetList.onLoaded = [this] { closeOverlays(); };
@@ -257,43 +245,34 @@ MidiLearn* MainComponent::getMidiLearn() { return &controller.midiLearn; }
 void MainComponent::showOverlay(OverlayPanel& overlay)
 {
     closeOverlays();
-    overlay.setBounds(getLocalBounds());
-    overlay.setVisible(true);
-    overlay.toFront(true);
+    overlays.show(overlay, getLocalBounds());
     if (saveNotice.isVisible())
         saveNotice.toFront(false);
 }
 
 void MainComponent::closeOverlays()
 {
-    for (auto* overlay : overlays)
-        overlay->setVisible(false);
+    overlays.hideAll();
     controller.presets.rescan();
     presetBar.rebuild();
     if (deck.getKeyboard().isShowing())
         deck.getKeyboard().grabKeyboardFocus();
 }
 
-OverlayPanel* MainComponent::getVisibleOverlay() const
-{
-    for (auto* overlay : overlays)
-        if (overlay->isVisible())
-            return overlay;
-    return nullptr;
-}
+OverlayPanel* MainComponent::getVisibleOverlay() const { return overlays.getVisible(); }
 
 void MainComponent::openLayerDetail(int layer)
 {
     layerDetail.setLayer(layer);
-    layerOverlay.setTitle(layerDetail.getTitle());
-    showOverlay(layerOverlay);
+    overlays.layer.setTitle(layerDetail.getTitle());
+    showOverlay(overlays.layer);
 }
 
 void MainComponent::chooseInstrument(int layer)
 {
     browser.setTargetLayer(layer);
     browser.getLibraryPanel().refresh();
-    showOverlay(libraryOverlay);
+    showOverlay(overlays.library);
 }
 
 void MainComponent::openMasterDetail()
@@ -301,19 +280,19 @@ void MainComponent::openMasterDetail()
     overlayMaster.layoutVariant = MasterLayout::detail;
     overlayMaster.compact = true;
     overlayMaster.resized();
-    showOverlay(masterOverlay);
+    showOverlay(overlays.master);
 }
 
 void MainComponent::showSettings()
 {
     settings.refresh();
-    showOverlay(settingsOverlay);
+    showOverlay(overlays.settings);
 }
 
 void MainComponent::showPads()
 {
     pads.refresh();
-    showOverlay(padsOverlay);
+    showOverlay(overlays.pads);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -389,11 +368,11 @@ void MainComponent::saveDialog()
 {
     const bool existing = controller.currentPresetFile != juce::File() && controller.currentPresetFile.existsAsFile();
     pendingNameHandler = nullptr;
-    saveOverlay.setTitle("SALVAR PRESET");
-    saveOverlay.repaint();
+    overlays.save.setTitle("SALVAR PRESET");
+    overlays.save.repaint();
     savePreset.reset(existing ? controller.currentPresetName : juce::String(), controller.currentDisplayName(), true,
                      "SALVAR");
-    showOverlay(saveOverlay);
+    showOverlay(overlays.save);
     focusNameFieldSoon();
 }
 
@@ -416,12 +395,12 @@ void MainComponent::askPresetName(const juce::String& title, const juce::String&
             return;
         }
         presetList.refresh();
-        showOverlay(presetsOverlay);
+        showOverlay(overlays.presets);
     };
-    saveOverlay.setTitle(title.toUpperCase());
-    saveOverlay.repaint();
+    overlays.save.setTitle(title.toUpperCase());
+    overlays.save.repaint();
     savePreset.reset(initialName, {}, false, "OK");
-    showOverlay(saveOverlay);
+    showOverlay(overlays.save);
     focusNameFieldSoon();
 }
 
@@ -431,7 +410,7 @@ void MainComponent::focusNameFieldSoon()
     juce::MessageManager::callAsync(
         [safe]
         {
-            if (safe == nullptr || !safe->saveOverlay.isVisible())
+            if (safe == nullptr || !safe->overlays.save.isVisible())
                 return;
             auto& editor = safe->savePreset.getNameEditor();
             editor.grabKeyboardFocus();
@@ -465,8 +444,7 @@ LoadError MainComponent::openFile(const juce::File& file)
 void MainComponent::resized()
 {
     const int w = getWidth(), h = getHeight();
-    for (auto* overlay : overlays)
-        overlay->setBounds(0, 0, w, h);
+    overlays.setBounds({ 0, 0, w, h });
 
     MainScreenLayout::Options options;
     options.layerCount = controller.layerCount;

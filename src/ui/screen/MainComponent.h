@@ -9,6 +9,7 @@
 #include "ui/screen/ComputerKeyRouter.h"
 #include "ui/screen/KeyboardDeck.h"
 #include "ui/screen/MainScreenLayout.h"
+#include "ui/screen/OverlayStack.h"
 #include "ui/screen/ScreenHost.h"
 #include "ui/screen/SaveFailureNotice.h"
 #include "ui/screen/common/OverlayPanel.h"
@@ -95,7 +96,7 @@ public:
     int getLayoutMode() const noexcept { return layoutMode; }
     bool isKeyboardShown() const noexcept { return keyboardShown; }
     bool arePadsAndMasterHidden() const noexcept { return hidePadsAndMaster; }
-    const std::vector<OverlayPanel*>& getOverlays() const noexcept { return overlays; }
+    const std::vector<OverlayPanel*>& getOverlays() const noexcept { return overlays.getAll(); }
     OverlayPanel* getVisibleOverlay() const;
     const juce::Rectangle<int>& getWordmarkArea() const noexcept { return deck.getWordmarkArea(); }
     const juce::Rectangle<int>& getBottomStrip() const noexcept { return bottomStrip; }
@@ -114,22 +115,6 @@ public:
     IconButton& getHideButton() noexcept { return hideButton; }
     juce::TooltipWindow& getTooltipWindow() noexcept { return tooltips; }
     ComputerKeyRouter& getComputerKeys() noexcept { return computerKeys; }
-    BrowserComponent& getBrowser() noexcept { return browser; }
-    PresetListComponent& getPresetList() noexcept { return presetList; }
-    SavePresetComponent& getSavePresetForm() noexcept { return savePreset; }
-    SaveFailureNotice& getSaveFailureNotice() noexcept { return saveNotice; }
-    SettingsComponent& getSettingsPanel() noexcept { return settings; }
-    LayerDetailComponent& getLayerDetail() noexcept { return layerDetail; }
-    MasterComponent& getOverlayMaster() noexcept { return overlayMaster; }
-    OverlayPanel& getLibraryOverlay() noexcept { return libraryOverlay; }
-    OverlayPanel& getPresetsOverlay() noexcept { return presetsOverlay; }
-    OverlayPanel& getSettingsOverlay() noexcept { return settingsOverlay; }
-    OverlayPanel& getLayerOverlay() noexcept { return layerOverlay; }
-    OverlayPanel& getMasterOverlay() noexcept { return masterOverlay; }
-    OverlayPanel& getSaveOverlay() noexcept { return saveOverlay; }
-    OverlayPanel& getPadsOverlay() noexcept { return padsOverlay; }
-    OverlayPanel& getTransposeOverlay() noexcept { return transposeOverlay; }
-    OverlayPanel* getDevicesOverlay() noexcept { return devicesOverlay.get(); }
     bool hasPendingNameHandler() const noexcept { return pendingNameHandler != nullptr; }
 
     // The actions behind the buttons, for the owner's and the tests' use.
@@ -203,16 +188,7 @@ private:
     std::unique_ptr<juce::Component> devices;
     SavePresetComponent savePreset;
 
-    OverlayPanel libraryOverlay;
-    OverlayPanel presetsOverlay;
-    OverlayPanel settingsOverlay;
-    OverlayPanel layerOverlay;
-    OverlayPanel masterOverlay;
-    OverlayPanel saveOverlay;
-    OverlayPanel padsOverlay;
-    OverlayPanel transposeOverlay;
-    std::unique_ptr<OverlayPanel> devicesOverlay;
-    std::vector<OverlayPanel*> overlays;
+    OverlayStack overlays;
     juce::Rectangle<int> bottomStrip;
     SaveFailureNotice saveNotice;
 

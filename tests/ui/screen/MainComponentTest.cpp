@@ -279,7 +279,7 @@ TEST(MainComponent, OverlaysOneAtATimeOverTheWholeScreen)
 {
     MainScreenRig plugin;
     EXPECT_EQ(plugin.screen().getOverlays().size(), 8u);
-    EXPECT_EQ(plugin.screen().getDevicesOverlay(), nullptr);
+    EXPECT_EQ(mvs::test::findChildOrNull<mvs::OverlayPanel>(plugin.screen(), "devicesOverlay"), nullptr);
     const juce::StringArray titles { "BIBLIOTECA SF2/SFZ", "PRESETS", "CONFIG", "LAYER", "MASTER", "SALVAR PRESET", "PADS",
                                      "TRANSPOSE" };
     // The layer overlay carries the detail panel's title ("LAYER 1") from its first update on.
@@ -289,33 +289,33 @@ TEST(MainComponent, OverlaysOneAtATimeOverTheWholeScreen)
     MainScreenRig standalone(MainScreenRig::WithHost {});
     auto& s = standalone.screen();
     ASSERT_EQ(s.getOverlays().size(), 9u);
-    ASSERT_NE(s.getDevicesOverlay(), nullptr);
+    ASSERT_NE(mvs::test::findChildOrNull<mvs::OverlayPanel>(s, "devicesOverlay"), nullptr);
     EXPECT_EQ(s.getOverlays()[8]->getTitleText(), "DISPOSITIVOS");
     EXPECT_EQ(s.getVisibleOverlay(), nullptr);
 
     s.getActionBar().onPads();
-    EXPECT_EQ(s.getVisibleOverlay(), &s.getPadsOverlay());
-    EXPECT_EQ(s.getPadsOverlay().getBounds(), s.getLocalBounds());
+    EXPECT_EQ(s.getVisibleOverlay(), &mvs::test::findChild<mvs::OverlayPanel>(s, "padsOverlay"));
+    EXPECT_EQ(mvs::test::findChild<mvs::OverlayPanel>(s, "padsOverlay").getBounds(), s.getLocalBounds());
     s.getActionBar().onTranspose();
-    EXPECT_EQ(s.getVisibleOverlay(), &s.getTransposeOverlay());
-    EXPECT_FALSE(s.getPadsOverlay().isVisible());
+    EXPECT_EQ(s.getVisibleOverlay(), &mvs::test::findChild<mvs::OverlayPanel>(s, "transposeOverlay"));
+    EXPECT_FALSE(mvs::test::findChild<mvs::OverlayPanel>(s, "padsOverlay").isVisible());
     s.getActionBar().onDevices();
-    EXPECT_EQ(s.getVisibleOverlay(), s.getDevicesOverlay());
+    EXPECT_EQ(s.getVisibleOverlay(), mvs::test::findChildOrNull<mvs::OverlayPanel>(s, "devicesOverlay"));
 
     // Each overlay's own closing (its close button, Escape, a click outside) closes it.
-    s.getDevicesOverlay()->onClose();
+    mvs::test::findChildOrNull<mvs::OverlayPanel>(s, "devicesOverlay")->onClose();
     EXPECT_EQ(s.getVisibleOverlay(), nullptr);
     s.getActionBar().onLibrary();
-    EXPECT_EQ(s.getVisibleOverlay(), &s.getLibraryOverlay());
-    s.getLibraryOverlay().keyPressed(juce::KeyPress(juce::KeyPress::escapeKey));
+    EXPECT_EQ(s.getVisibleOverlay(), &mvs::test::findChild<mvs::OverlayPanel>(s, "libraryOverlay"));
+    mvs::test::findChild<mvs::OverlayPanel>(s, "libraryOverlay").keyPressed(juce::KeyPress(juce::KeyPress::escapeKey));
     EXPECT_EQ(s.getVisibleOverlay(), nullptr);
 
     s.getActionBar().onSettings();
-    EXPECT_EQ(s.getVisibleOverlay(), &s.getSettingsOverlay());
+    EXPECT_EQ(s.getVisibleOverlay(), &mvs::test::findChild<mvs::OverlayPanel>(s, "settingsOverlay"));
     s.getActionBar().onPresets();
-    EXPECT_EQ(s.getVisibleOverlay(), &s.getPresetsOverlay());
+    EXPECT_EQ(s.getVisibleOverlay(), &mvs::test::findChild<mvs::OverlayPanel>(s, "presetsOverlay"));
     s.getPadStrip().onOpen();
-    EXPECT_EQ(s.getVisibleOverlay(), &s.getPadsOverlay());
+    EXPECT_EQ(s.getVisibleOverlay(), &mvs::test::findChild<mvs::OverlayPanel>(s, "padsOverlay"));
 }
 
 TEST(MainComponent, LayerAndMasterDetailOverlays)
@@ -323,20 +323,20 @@ TEST(MainComponent, LayerAndMasterDetailOverlays)
     MainScreenRig rig;
     auto& s = rig.screen();
     s.getLayerRow(2).onOpenDetail(2);
-    EXPECT_EQ(s.getVisibleOverlay(), &s.getLayerOverlay());
-    EXPECT_EQ(s.getLayerDetail().getLayer(), 2);
-    EXPECT_EQ(s.getLayerOverlay().getTitleText(), "LAYER 3");
-    EXPECT_TRUE(s.getLayerOverlay().contentBesideTitle);
+    EXPECT_EQ(s.getVisibleOverlay(), &mvs::test::findChild<mvs::OverlayPanel>(s, "layerOverlay"));
+    EXPECT_EQ(mvs::test::findChild<mvs::LayerDetailComponent>(s, "layerDetail").getLayer(), 2);
+    EXPECT_EQ(mvs::test::findChild<mvs::OverlayPanel>(s, "layerOverlay").getTitleText(), "LAYER 3");
+    EXPECT_TRUE(mvs::test::findChild<mvs::OverlayPanel>(s, "layerOverlay").contentBesideTitle);
     s.getMixerStrip(6).onOpenDetail(6);
-    EXPECT_EQ(s.getLayerOverlay().getTitleText(), "LAYER 7");
+    EXPECT_EQ(mvs::test::findChild<mvs::OverlayPanel>(s, "layerOverlay").getTitleText(), "LAYER 7");
 
     s.getMaster().onOpenDetail();
-    EXPECT_EQ(s.getVisibleOverlay(), &s.getMasterOverlay());
-    EXPECT_EQ(s.getOverlayMaster().layoutVariant, MasterLayout::detail);
-    EXPECT_TRUE(s.getOverlayMaster().compact);
+    EXPECT_EQ(s.getVisibleOverlay(), &mvs::test::findChild<mvs::OverlayPanel>(s, "masterOverlay"));
+    EXPECT_EQ(mvs::test::findChild<mvs::MasterComponent>(s, "overlayMaster").layoutVariant, MasterLayout::detail);
+    EXPECT_TRUE(mvs::test::findChild<mvs::MasterComponent>(s, "overlayMaster").compact);
     s.closeOverlays();
     s.getMasterStrip().onOpenDetail();
-    EXPECT_EQ(s.getVisibleOverlay(), &s.getMasterOverlay());
+    EXPECT_EQ(s.getVisibleOverlay(), &mvs::test::findChild<mvs::OverlayPanel>(s, "masterOverlay"));
 }
 
 TEST(MainComponent, ChoosingAnInstrumentTargetsTheLayerAndClosesWhenLoaded)
@@ -344,17 +344,17 @@ TEST(MainComponent, ChoosingAnInstrumentTargetsTheLayerAndClosesWhenLoaded)
     MainScreenRig rig;
     auto& s = rig.screen();
     s.getMixerStrip(4).onChooseInstrument(4);
-    EXPECT_EQ(s.getVisibleOverlay(), &s.getLibraryOverlay());
-    EXPECT_EQ(s.getBrowser().getTargetLayer(), 4);
+    EXPECT_EQ(s.getVisibleOverlay(), &mvs::test::findChild<mvs::OverlayPanel>(s, "libraryOverlay"));
+    EXPECT_EQ(mvs::test::findChild<mvs::BrowserComponent>(s, "browser").getTargetLayer(), 4);
     s.closeOverlays();
-    s.getLayerDetail().onChooseInstrument(1);
-    EXPECT_EQ(s.getBrowser().getTargetLayer(), 1);
-    EXPECT_EQ(s.getVisibleOverlay(), &s.getLibraryOverlay());
-    s.getBrowser().onLoaded(1);
+    mvs::test::findChild<mvs::LayerDetailComponent>(s, "layerDetail").onChooseInstrument(1);
+    EXPECT_EQ(mvs::test::findChild<mvs::BrowserComponent>(s, "browser").getTargetLayer(), 1);
+    EXPECT_EQ(s.getVisibleOverlay(), &mvs::test::findChild<mvs::OverlayPanel>(s, "libraryOverlay"));
+    mvs::test::findChild<mvs::BrowserComponent>(s, "browser").onLoaded(1);
     EXPECT_EQ(s.getVisibleOverlay(), nullptr);
     // The library button keeps the last target.
     s.getActionBar().onLibrary();
-    EXPECT_EQ(s.getBrowser().getTargetLayer(), 1);
+    EXPECT_EQ(mvs::test::findChild<mvs::BrowserComponent>(s, "browser").getTargetLayer(), 1);
 }
 
 TEST(MainComponent, ClosingAnOverlayRescansThePresetFolderIntoTheBar)
@@ -367,7 +367,7 @@ TEST(MainComponent, ClosingAnOverlayRescansThePresetFolderIntoTheBar)
     EXPECT_EQ(s.getPresetBar().getNumButtons(), 2);
     // Deleted behind the panel's back: gone from the bar as soon as the overlay closes.
     ASSERT_TRUE(stored.deleteFile());
-    s.getPresetsOverlay().onClose();
+    mvs::test::findChild<mvs::OverlayPanel>(s, "presetsOverlay").onClose();
     EXPECT_EQ(s.getPresetBar().getNumButtons(), 1);
     EXPECT_EQ(s.getPresetBar().getButton(0)->getButtonText(), PresetBarComponent::buttonText(0, "Piano"));
 }
@@ -473,13 +473,13 @@ TEST(MainComponent, SaveFormStartsFromTheCurrentPresetAndStoresIt)
 {
     MainScreenRig rig;
     auto& s = rig.screen();
-    auto& form = s.getSavePresetForm();
+    auto& form = mvs::test::findChild<mvs::SavePresetComponent>(s, "savePreset");
     rig.controller().currentPresetName = "Never stored";
     rig.controller().currentDescription = "Piano + Cordas";
 
     s.getActionBar().onSave();
-    EXPECT_EQ(s.getVisibleOverlay(), &s.getSaveOverlay());
-    EXPECT_EQ(s.getSaveOverlay().getTitleText(), "SALVAR PRESET");
+    EXPECT_EQ(s.getVisibleOverlay(), &mvs::test::findChild<mvs::OverlayPanel>(s, "saveOverlay"));
+    EXPECT_EQ(mvs::test::findChild<mvs::OverlayPanel>(s, "saveOverlay").getTitleText(), "SALVAR PRESET");
     EXPECT_EQ(form.getNameEditor().getText(), "");
     EXPECT_EQ(form.getDescriptionEditor().getText(), "Piano + Cordas");
     EXPECT_TRUE(form.getDescriptionEditor().isVisible());
@@ -499,12 +499,12 @@ TEST(MainComponent, NamePromptServesThePresetListUntilTheNextSave)
 {
     MainScreenRig rig;
     auto& s = rig.screen();
-    auto& form = s.getSavePresetForm();
+    auto& form = mvs::test::findChild<mvs::SavePresetComponent>(s, "savePreset");
     juce::StringArray named;
 
-    s.getPresetList().onAskName("Renomear preset", "Velho", [&](const juce::String& n) { named.add(n); });
-    EXPECT_EQ(s.getVisibleOverlay(), &s.getSaveOverlay());
-    EXPECT_EQ(s.getSaveOverlay().getTitleText(), "RENOMEAR PRESET");
+    mvs::test::findChild<mvs::PresetListComponent>(s, "presetList").onAskName("Renomear preset", "Velho", [&](const juce::String& n) { named.add(n); });
+    EXPECT_EQ(s.getVisibleOverlay(), &mvs::test::findChild<mvs::OverlayPanel>(s, "saveOverlay"));
+    EXPECT_EQ(mvs::test::findChild<mvs::OverlayPanel>(s, "saveOverlay").getTitleText(), "RENOMEAR PRESET");
     EXPECT_EQ(form.getNameEditor().getText(), "Velho");
     EXPECT_FALSE(form.getDescriptionEditor().isVisible());
     EXPECT_TRUE(s.hasPendingNameHandler());
@@ -515,16 +515,16 @@ TEST(MainComponent, NamePromptServesThePresetListUntilTheNextSave)
     EXPECT_TRUE(s.hasPendingNameHandler());
     EXPECT_TRUE(named.isEmpty());
 
-    s.getPresetList().onAskName("Renomear preset", "Velho", [&](const juce::String& n) { named.add(n); });
+    mvs::test::findChild<mvs::PresetListComponent>(s, "presetList").onAskName("Renomear preset", "Velho", [&](const juce::String& n) { named.add(n); });
     form.getNameEditor().setText("Novo nome");
     form.submit();
     EXPECT_EQ(named, juce::StringArray({ "Novo nome" }));
     EXPECT_FALSE(s.hasPendingNameHandler());
-    EXPECT_EQ(s.getVisibleOverlay(), &s.getPresetsOverlay());
+    EXPECT_EQ(s.getVisibleOverlay(), &mvs::test::findChild<mvs::OverlayPanel>(s, "presetsOverlay"));
     EXPECT_FALSE(rig.controller().currentPresetFile.existsAsFile()); // a prompt stores nothing
 
     // After a cancelled prompt, the next save from the action bar stores a preset.
-    s.getPresetList().onAskName("Salvar preset", "", [&](const juce::String& n) { named.add(n); });
+    mvs::test::findChild<mvs::PresetListComponent>(s, "presetList").onAskName("Salvar preset", "", [&](const juce::String& n) { named.add(n); });
     form.onCancel();
     s.getActionBar().onSave();
     EXPECT_FALSE(s.hasPendingNameHandler());
@@ -541,7 +541,7 @@ TEST(MainComponent, SaveFormNameFieldTakesTheFocusWhenShown)
     test::OnDesktop shown(s);
     rig.controller().currentPresetName = "x";
     s.getActionBar().onSave();
-    auto& editor = s.getSavePresetForm().getNameEditor();
+    auto& editor = mvs::test::findChild<mvs::SavePresetComponent>(s, "savePreset").getNameEditor();
     editor.setText("Abertura", false);
     s.saveDialog();
     ASSERT_TRUE(test::pumpMessagesUntil([&] { return editor.hasKeyboardFocus(false); }, 2000));

@@ -7,6 +7,7 @@
 #include "support/ScratchMount.h"
 
 #include <gtest/gtest.h>
+#include "ui/screen/MainScreenChildren.h"
 
 // What the player sees when the disk refuses a save: the preset form names the cause and
 // stays open, and a failed settings or library save shows a short notice over the main screen.
@@ -30,11 +31,11 @@ TEST(SaveFailure, ThePresetFormStaysOpenWithTheCauseAndTheNameStays)
     const auto shownName = s.getActionBar().getPresetName();
 
     s.getActionBar().onSave();
-    auto& form = s.getSavePresetForm();
+    auto& form = mvs::test::findChild<mvs::SavePresetComponent>(s, "savePreset");
     form.getNameEditor().setText("Abertura");
     form.submit();
 
-    EXPECT_EQ(s.getVisibleOverlay(), &s.getSaveOverlay());
+    EXPECT_EQ(s.getVisibleOverlay(), &mvs::test::findChild<mvs::OverlayPanel>(s, "saveOverlay"));
     EXPECT_EQ(form.getErrorText(), juce::String::fromUTF8("Não foi possível salvar: ") + readOnlyText);
     EXPECT_EQ(form.getNameEditor().getText(), "Abertura") << "what the user typed is still there";
     EXPECT_NE(rig.controller().currentPresetName, "Abertura");
@@ -61,12 +62,12 @@ TEST(SaveFailure, ThePresetListsSavePromptStaysOpenWithTheCause)
     if (!disk.isReady())
         GTEST_SKIP() << "no scratch file system: " << disk.whyNot();
 
-    s.getPresetList().saveCurrent();
-    auto& form = s.getSavePresetForm();
-    ASSERT_EQ(s.getVisibleOverlay(), &s.getSaveOverlay());
+    mvs::test::findChild<mvs::PresetListComponent>(s, "presetList").saveCurrent();
+    auto& form = mvs::test::findChild<mvs::SavePresetComponent>(s, "savePreset");
+    ASSERT_EQ(s.getVisibleOverlay(), &mvs::test::findChild<mvs::OverlayPanel>(s, "saveOverlay"));
     form.getNameEditor().setText("Ponte");
     form.submit();
-    EXPECT_EQ(s.getVisibleOverlay(), &s.getSaveOverlay());
+    EXPECT_EQ(s.getVisibleOverlay(), &mvs::test::findChild<mvs::OverlayPanel>(s, "saveOverlay"));
     EXPECT_EQ(form.getErrorText(), juce::String::fromUTF8("Não foi possível salvar: ") + readOnlyText);
     EXPECT_TRUE(s.hasPendingNameHandler()) << "another try saves through the prompt again";
     EXPECT_NE(rig.controller().currentPresetName, "Ponte");
@@ -77,7 +78,7 @@ TEST(SaveFailure, AFailedSettingsSaveShowsANoticeOncePerRunOfFailures)
     MainScreenRig rig;
     rig.resize(1536, 1024);
     auto& s = rig.screen();
-    auto& notice = s.getSaveFailureNotice();
+    auto& notice = mvs::test::findChild<mvs::SaveFailureNotice>(s, "saveFailureNotice");
     EXPECT_FALSE(notice.isVisible());
 
     {
@@ -135,7 +136,7 @@ TEST(SaveFailure, AFailureBeforeTheScreenExistedIsShownWithIt)
     EXPECT_FALSE(rig.session.library->save());
     rig.build();
     rig.resize(1200, 800);
-    EXPECT_TRUE(rig.screen().getSaveFailureNotice().isVisible());
-    EXPECT_TRUE(rig.screen().getLocalBounds().contains(rig.boundsInScreen(rig.screen().getSaveFailureNotice())));
+    EXPECT_TRUE(mvs::test::findChild<mvs::SaveFailureNotice>(rig.screen(), "saveFailureNotice").isVisible());
+    EXPECT_TRUE(rig.screen().getLocalBounds().contains(rig.boundsInScreen(mvs::test::findChild<mvs::SaveFailureNotice>(rig.screen(), "saveFailureNotice"))));
 }
 } // namespace

@@ -15,6 +15,7 @@
 
 #include <typeinfo>
 #include <vector>
+#include "ui/screen/MainScreenChildren.h"
 
 namespace
 {
@@ -284,7 +285,7 @@ TEST(ScreenAtEveryDisplay, LibraryOverlayKeepsEveryButtonInView)
         rig.resize(size.w, size.h);
         screen.getActionBar().onLibrary();
         test::drainMessages();
-        auto& overlay = screen.getLibraryOverlay();
+        auto& overlay = mvs::test::findChild<mvs::OverlayPanel>(screen, "libraryOverlay");
         ASSERT_TRUE(overlay.isVisible());
         expectNothingOverlapsOrLeavesItsPanel(overlay);
         expectTextsAtLeastTheirShortestCutForm(overlay);
