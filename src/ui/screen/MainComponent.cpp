@@ -57,6 +57,8 @@ MainComponent::MainComponent(SessionController& sessionController, std::unique_p
       layerDetail(sessionController), overlayMaster(sessionController.processor),
       devices(screenHost->createDevicesPanel([this] { closeOverlays(); }, [this] { showSettings(); })),
       overlays({ browser, presetList, settings, layerDetail, overlayMaster, savePreset, pads, transposePanel, devices.get() }),
+      saveFlow(sessionController, savePreset, overlays.save, presetList, overlays.presets,
+               [this](OverlayPanel& overlay) { showOverlay(overlay); }, [this] { closeOverlays(); }),
       saveNotice(sessionController.settings.getSaveStatus(), libraryManager.getSaveStatus())
 {
     for (int i = 0; i < maxLayers; ++i)
@@ -167,27 +169,6 @@ MainComponent::MainComponent(SessionController& sessionController, std::unique_p
     layerDetail.onChooseInstrument = [this](int layer) { chooseInstrument(layer); };
     addChildComponent(masterStrip);
 
-    savePreset.onSave = [this](const juce::String& name, const juce::String& description)
-    {
-        if (pendingNameHandler != nullptr)
-        {
-            // The handler may replace itself; call a copy.
-            auto handler = pendingNameHandler;
-            handler(name, description);
-            return;
-        }
-        FileWriteResult outcome;
-        if (!controller.saveCurrentPreset(name, description, &outcome))
-        {
-            // The form stays open with the cause; the session keeps its name.
-            savePreset.showError(juce::String::fromUTF8("Não foi possível salvar: ")
-                                 + (outcome.ok() ? juce::String::fromUTF8("o arquivo não foi gravado")
-                                                 : describeWriteError(outcome.errorCode)));
-            return;
-        }
-        closeOverlays();
-    };
-    savePreset.onCancel = [this] { closeOverlays(); };
     presetList.onAskName = [this](const juce::String& title, const juce::String& initialName,
                                   PresetListComponent::NameCallback onName)
     { askPresetName(title, initialName, std::move(onName)); };
@@ -350,72 +331,14 @@ void MainComponent::timerCallback()
 // ---------------------------------------------------------------------------------------------
 // Actions
 
-void MainComponent::confirmNewPreset()
-{
-    const auto message = juce::String::fromUTF8("Esvaziar todas as layers para montar um timbre novo?\n\n"
-                                                "Os presets que voc\xc3\xaa salvou continuam na biblioteca. S\xc3\xb3 o que est\xc3\xa1 montado agora \xc3\xa9 perdido.");
-    juce::Component::SafePointer<MainComponent> safe(this);
-    juce::NativeMessageBox::showOkCancelBox(juce::MessageBoxIconType::QuestionIcon, "Novo", message, this,
-                                            juce::ModalCallbackFunction::create(
-                                                [safe](int result)
-                                                {
-                                                    if (safe != nullptr && result == 1)
-                                                        safe->controller.newInitPreset();
-                                                }));
-}
+void MainComponent::confirmNewPreset() { saveFlow.confirmNewPreset(*this); }
 
-void MainComponent::saveDialog()
-{
-    const bool existing = controller.currentPresetFile != juce::File() && controller.currentPresetFile.existsAsFile();
-    pendingNameHandler = nullptr;
-    overlays.save.setTitle("SALVAR PRESET");
-    overlays.save.repaint();
-    savePreset.reset(existing ? controller.currentPresetName : juce::String(), controller.currentDisplayName(), true,
-                     "SALVAR");
-    showOverlay(overlays.save);
-    focusNameFieldSoon();
-}
+void MainComponent::saveDialog() { saveFlow.saveDialog(); }
 
 void MainComponent::askPresetName(const juce::String& title, const juce::String& initialName,
                                   std::function<void(const juce::String&)> onOk)
 {
-    pendingNameHandler = [this, onOk = std::move(onOk)](const juce::String& name, const juce::String&)
-    {
-        // Copied first: clearing the handler destroys this lambda and what it captured.
-        auto callback = onOk;
-        auto self = pendingNameHandler;
-        pendingNameHandler = nullptr;
-        if (callback)
-            callback(name);
-        if (const auto error = presetList.takePromptError(); error.isNotEmpty())
-        {
-            // Nothing was stored: the prompt stays, with its cause, for another try.
-            pendingNameHandler = self;
-            savePreset.showError(error);
-            return;
-        }
-        presetList.refresh();
-        showOverlay(overlays.presets);
-    };
-    overlays.save.setTitle(title.toUpperCase());
-    overlays.save.repaint();
-    savePreset.reset(initialName, {}, false, "OK");
-    showOverlay(overlays.save);
-    focusNameFieldSoon();
-}
-
-void MainComponent::focusNameFieldSoon()
-{
-    juce::Component::SafePointer<MainComponent> safe(this);
-    juce::MessageManager::callAsync(
-        [safe]
-        {
-            if (safe == nullptr || !safe->overlays.save.isVisible())
-                return;
-            auto& editor = safe->savePreset.getNameEditor();
-            editor.grabKeyboardFocus();
-            editor.selectAll();
-        });
+    saveFlow.askPresetName(title, initialName, std::move(onOk));
 }
 
 void MainComponent::refreshOutputChoices() { deck.refreshOutputChoices(); }

@@ -10,6 +10,7 @@
 #include "ui/screen/KeyboardDeck.h"
 #include "ui/screen/MainScreenLayout.h"
 #include "ui/screen/OverlayStack.h"
+#include "ui/screen/PresetSaveFlow.h"
 #include "ui/screen/ScreenHost.h"
 #include "ui/screen/SaveFailureNotice.h"
 #include "ui/screen/common/OverlayPanel.h"
@@ -115,7 +116,7 @@ public:
     IconButton& getHideButton() noexcept { return hideButton; }
     juce::TooltipWindow& getTooltipWindow() noexcept { return tooltips; }
     ComputerKeyRouter& getComputerKeys() noexcept { return computerKeys; }
-    bool hasPendingNameHandler() const noexcept { return pendingNameHandler != nullptr; }
+    bool hasPendingNameHandler() const noexcept { return saveFlow.hasPendingNameHandler(); }
 
     // The actions behind the buttons, for the owner's and the tests' use.
     void saveDialog();
@@ -143,15 +144,12 @@ private:
     void showSettings();
     void showPads();
     void updatePresetDisplay();
-    void focusNameFieldSoon();
 
     SessionController& controller;
     PlayerProcessor& processor;
     std::unique_ptr<ScreenHost> screenHost; // before every child that holds it
     LibraryManager& library;
 
-    // While the save form serves as a plain name prompt: what its OK does.
-    std::function<void(const juce::String&, const juce::String&)> pendingNameHandler;
     // Shared with every other main screen of the process; also the framework's default.
     ProcessLookAndFeel lookAndFeel;
     int layoutMode = MainScreenLayout::wide;
@@ -189,6 +187,7 @@ private:
     SavePresetComponent savePreset;
 
     OverlayStack overlays;
+    PresetSaveFlow saveFlow;
     juce::Rectangle<int> bottomStrip;
     SaveFailureNotice saveNotice;
 
