@@ -15,6 +15,7 @@
 #include "ui/screen/MainComponent.h"
 
 #include "BenchRunner.h"
+#include "ui/screen/MainScreenChildren.h"
 
 #include <benchmark/benchmark.h>
 
@@ -123,7 +124,7 @@ void BM_MainScreenFullRepaint(benchmark::State& state)
     onMessageThread([&] {
         screen->sound();
         if (state.range(0) != 0)
-            screen->main->getActionBar().onKeyboardToggled(true);
+            mvs::test::findChild<mvs::ActionBarComponent>(*screen->main, "actionBar").onKeyboardToggled(true);
     });
     juce::Thread::sleep(400); // the meters, rows and keyboard take the sound in
     juce::Image image(juce::Image::ARGB, 1536, 1024, true);

@@ -17,6 +17,7 @@
 #include "support/SessionFixture.h"
 #include "support/TestPaths.h"
 #include "ui/screen/MainComponent.h"
+#include "ui/screen/MainScreenChildren.h"
 #include "ui/screen/library/LibraryPanel.h"
 
 #include <gtest/gtest.h>
@@ -260,7 +261,7 @@ TEST_F(PlayerApplicationRun, CorruptStoredFilesStartWithDefaults)
     appData("Presets/Quebrado.mvspreset").replaceWithText("{{{{");
 
     auto& a = start();
-    EXPECT_TRUE(a.getMainComponent()->getPresetBar().isVisible());
+    EXPECT_TRUE(mvs::test::findChild<mvs::PresetBarComponent>(*a.getMainComponent(), "presetBar").isVisible());
     EXPECT_TRUE(a.getLibrary()->entries.empty());
     EXPECT_TRUE(a.getPresets()->entries().empty());
     EXPECT_EQ(a.getProcessor()->params.transpose->get(), 0);

@@ -7,11 +7,11 @@
 #include "support/MessagePump.h"
 #include "support/Sf2Writer.h"
 #include "ui/controls/MvsLookAndFeel.h"
+#include "ui/screen/MainScreenChildren.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
-#include "ui/screen/MainScreenChildren.h"
 
 namespace mvs
 {

@@ -65,6 +65,8 @@ MainComponent::MainComponent(SessionController& sessionController, std::unique_p
     {
         layerRows.add(new LayerComponent(i, controller));
         mixerStrips.add(new MixerStripComponent(i, controller));
+        layerRows.getLast()->setComponentID("layerRow" + juce::String(i));
+        mixerStrips.getLast()->setComponentID("mixerStrip" + juce::String(i));
     }
 
     const std::pair<juce::Component*, const char*> ids[] = {
@@ -74,7 +76,7 @@ MainComponent::MainComponent(SessionController& sessionController, std::unique_p
         { &removeLayerButton, "removeLayer" }, { &hideButton, "hidePadsAndMaster" },
         { &browser, "browser" },         { &presetList, "presetList" },     { &pads, "padsPanel" },
         { &settings, "settings" },       { &layerDetail, "layerDetail" },   { &overlayMaster, "overlayMaster" },
-        { &transposePanel, "transposePanel" }, { &savePreset, "savePreset" },
+        { &transposePanel, "transposePanel" }, { &savePreset, "savePreset" }, { &tooltips, "tooltips" },
     };
     for (const auto& [component, id] : ids)
         component->setComponentID(id);

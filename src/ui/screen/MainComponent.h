@@ -93,7 +93,8 @@ public:
     void paint(juce::Graphics& g) override;
     void resized() override;
 
-    // For the owner's and the tests' eyes.
+    // View states kept nowhere else, for the owner's and the tests' eyes; tests find the
+    // children by component ID.
     int getLayoutMode() const noexcept { return layoutMode; }
     bool isKeyboardShown() const noexcept { return keyboardShown; }
     bool arePadsAndMasterHidden() const noexcept { return hidePadsAndMaster; }
@@ -101,20 +102,6 @@ public:
     OverlayPanel* getVisibleOverlay() const;
     const juce::Rectangle<int>& getWordmarkArea() const noexcept { return deck.getWordmarkArea(); }
     const juce::Rectangle<int>& getBottomStrip() const noexcept { return bottomStrip; }
-    ActionBarComponent& getActionBar() noexcept { return actionBar; }
-    HeaderComponent& getHeader() noexcept { return header; }
-    PresetBarComponent& getPresetBar() noexcept { return presetBar; }
-    LayerComponent& getLayerRow(int layer) noexcept { return *layerRows[juce::jlimit(0, 9, layer)]; }
-    MixerStripComponent& getMixerStrip(int layer) noexcept { return *mixerStrips[juce::jlimit(0, 9, layer)]; }
-    juce::Viewport& getRowsViewport() noexcept { return rowsViewport; }
-    juce::Viewport& getStripsViewport() noexcept { return stripsViewport; }
-    MasterComponent& getMaster() noexcept { return master; }
-    MasterStripComponent& getMasterStrip() noexcept { return masterStrip; }
-    PadStripComponent& getPadStrip() noexcept { return padStrip; }
-    IconButton& getAddLayerButton() noexcept { return addLayerButton; }
-    IconButton& getRemoveLayerButton() noexcept { return removeLayerButton; }
-    IconButton& getHideButton() noexcept { return hideButton; }
-    juce::TooltipWindow& getTooltipWindow() noexcept { return tooltips; }
     ComputerKeyRouter& getComputerKeys() noexcept { return computerKeys; }
     bool hasPendingNameHandler() const noexcept { return saveFlow.hasPendingNameHandler(); }
 

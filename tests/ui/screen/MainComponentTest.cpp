@@ -6,9 +6,9 @@
 #include "session/PlayerProcessor.h"
 #include "session/SessionController.h"
 #include "storage/PresetManager.h"
+#include "ui/screen/MainScreenChildren.h"
 
 #include <gtest/gtest.h>
-#include "ui/screen/MainScreenChildren.h"
 
 namespace juce
 {
@@ -27,15 +27,15 @@ MainScreenLayout expectedLayout(MainScreenRig& rig, bool keyboard = false, bool 
     o.layerCount = rig.controller().layerCount;
     o.keyboardShown = keyboard;
     o.hidePadsAndMaster = hide;
-    o.presetBarVisible = rig.screen().getPresetBar().isVisible();
-    o.scrollBarThickness = rig.screen().getRowsViewport().getScrollBarThickness();
+    o.presetBarVisible = mvs::test::findChild<mvs::PresetBarComponent>(rig.screen(), "presetBar").isVisible();
+    o.scrollBarThickness = mvs::test::findChild<juce::Viewport>(rig.screen(), "rows").getScrollBarThickness();
     return MainScreenLayout::compute(rig.screen().getWidth(), rig.screen().getHeight(), o);
 }
 
 void showKeyboard(MainScreenRig& rig, bool shown)
 {
     if (rig.screen().isKeyboardShown() != shown)
-        rig.screen().getActionBar().onKeyboardToggled(shown);
+        mvs::test::findChild<mvs::ActionBarComponent>(rig.screen(), "actionBar").onKeyboardToggled(shown);
 }
 
 std::vector<AudioEngine::Event> drainEvents(PlayerProcessor& processor)
@@ -55,29 +55,29 @@ TEST(MainComponent, StartsAtItsSizeWithTheWideScreenLaidOut)
     EXPECT_EQ(s.getWidth(), 1536);
     EXPECT_EQ(s.getHeight(), 1024);
     EXPECT_EQ(s.getLayoutMode(), MainScreenLayout::wide);
-    EXPECT_EQ(s.getHeader().getBounds(), R(0, 0, 1536, 100));
-    EXPECT_EQ(s.getActionBar().getBounds(), R(0, 100, 1536, 54));
-    EXPECT_EQ(s.getPresetBar().getBounds(), R(0, 154, 1536, 32));
+    EXPECT_EQ(mvs::test::findChild<mvs::HeaderComponent>(s, "header").getBounds(), R(0, 0, 1536, 100));
+    EXPECT_EQ(mvs::test::findChild<mvs::ActionBarComponent>(s, "actionBar").getBounds(), R(0, 100, 1536, 54));
+    EXPECT_EQ(mvs::test::findChild<mvs::PresetBarComponent>(s, "presetBar").getBounds(), R(0, 154, 1536, 32));
     EXPECT_EQ(s.getBottomStrip(), R(0, 996, 1536, 28));
-    EXPECT_EQ(s.getMaster().getBounds(), R(1270, 194, 250, 794));
-    EXPECT_EQ(s.getPadStrip().getBounds(), R(1202, 194, 58, 794));
-    EXPECT_EQ(s.getAddLayerButton().getBounds(), R(1163, 560, 30, 28));
-    EXPECT_EQ(s.getRemoveLayerButton().getBounds(), R(1163, 594, 30, 28));
-    EXPECT_EQ(s.getRowsViewport().getBounds(), R(16, 194, 1140, 794));
+    EXPECT_EQ(mvs::test::findChild<mvs::MasterComponent>(s, "master").getBounds(), R(1270, 194, 250, 794));
+    EXPECT_EQ(mvs::test::findChild<mvs::PadStripComponent>(s, "padStrip").getBounds(), R(1202, 194, 58, 794));
+    EXPECT_EQ(mvs::test::findChild<mvs::IconButton>(s, "addLayer").getBounds(), R(1163, 560, 30, 28));
+    EXPECT_EQ(mvs::test::findChild<mvs::IconButton>(s, "removeLayer").getBounds(), R(1163, 594, 30, 28));
+    EXPECT_EQ(mvs::test::findChild<juce::Viewport>(s, "rows").getBounds(), R(16, 194, 1140, 794));
     for (int i = 0; i < 10; ++i)
     {
-        EXPECT_EQ(rig.boundsInScreen(s.getLayerRow(i)), R(16 + i * 230, 194, 220, 794)) << i;
-        EXPECT_EQ(s.getLayerRow(i).isVisible(), i < 5) << i;
-        EXPECT_EQ(s.getLayerRow(i).getLayoutMode(), 0) << i;
+        EXPECT_EQ(rig.boundsInScreen(mvs::test::findChild<mvs::LayerComponent>(s, "layerRow" + juce::String(i))), R(16 + i * 230, 194, 220, 794)) << i;
+        EXPECT_EQ(mvs::test::findChild<mvs::LayerComponent>(s, "layerRow" + juce::String(i)).isVisible(), i < 5) << i;
+        EXPECT_EQ(mvs::test::findChild<mvs::LayerComponent>(s, "layerRow" + juce::String(i)).getLayoutMode(), 0) << i;
     }
-    EXPECT_FALSE(s.getStripsViewport().isVisible());
-    EXPECT_FALSE(s.getMasterStrip().isVisible());
-    EXPECT_FALSE(s.getHideButton().isVisible());
+    EXPECT_FALSE(mvs::test::findChild<juce::Viewport>(s, "strips").isVisible());
+    EXPECT_FALSE(mvs::test::findChild<mvs::MasterStripComponent>(s, "masterStrip").isVisible());
+    EXPECT_FALSE(mvs::test::findChild<mvs::IconButton>(s, "hidePadsAndMaster").isVisible());
     EXPECT_FALSE(mvs::test::findChild<mvs::KeyboardComponent>(s, "keyboard").isVisible());
     EXPECT_FALSE(mvs::test::findChild<mvs::WheelComponent>(s, "pitchWheel").isVisible());
     EXPECT_FALSE(mvs::test::findChild<juce::ComboBox>(s, "velocityCurve").isVisible());
     EXPECT_TRUE(s.getWordmarkArea().isEmpty());
-    EXPECT_FALSE(s.getHeader().compact);
+    EXPECT_FALSE(mvs::test::findChild<mvs::HeaderComponent>(s, "header").compact);
     EXPECT_EQ(mvs::test::findChild<mvs::KeyboardComponent>(s, "keyboard").lowestNote, 36);
 }
 
@@ -106,61 +106,61 @@ TEST(MainComponent, ChildrenFollowTheLayoutAtEveryWorkedSize)
         const auto l = expectedLayout(rig, c.keyboard);
 
         EXPECT_EQ(s.getLayoutMode(), l.mode);
-        EXPECT_EQ(s.getHeader().compact, l.compact);
-        EXPECT_EQ(s.getHeader().isVisible(), l.headerVisible);
+        EXPECT_EQ(mvs::test::findChild<mvs::HeaderComponent>(s, "header").compact, l.compact);
+        EXPECT_EQ(mvs::test::findChild<mvs::HeaderComponent>(s, "header").isVisible(), l.headerVisible);
         if (l.header)
         {
-            EXPECT_EQ(s.getHeader().getBounds(), *l.header);
+            EXPECT_EQ(mvs::test::findChild<mvs::HeaderComponent>(s, "header").getBounds(), *l.header);
         }
-        EXPECT_EQ(s.getActionBar().getBounds(), l.actionBar);
-        EXPECT_EQ(s.getPresetBar().getBounds(), *l.presetBar);
+        EXPECT_EQ(mvs::test::findChild<mvs::ActionBarComponent>(s, "actionBar").getBounds(), l.actionBar);
+        EXPECT_EQ(mvs::test::findChild<mvs::PresetBarComponent>(s, "presetBar").getBounds(), *l.presetBar);
         EXPECT_EQ(s.getBottomStrip(), l.bottomStrip);
-        EXPECT_EQ(s.getMaster().isVisible(), l.masterVisible);
+        EXPECT_EQ(mvs::test::findChild<mvs::MasterComponent>(s, "master").isVisible(), l.masterVisible);
         if (l.master)
         {
-            EXPECT_EQ(s.getMaster().getBounds(), *l.master);
-            EXPECT_EQ(s.getMaster().layoutVariant, l.masterVariant);
-            EXPECT_EQ(s.getMaster().compact, l.masterCompact);
+            EXPECT_EQ(mvs::test::findChild<mvs::MasterComponent>(s, "master").getBounds(), *l.master);
+            EXPECT_EQ(mvs::test::findChild<mvs::MasterComponent>(s, "master").layoutVariant, l.masterVariant);
+            EXPECT_EQ(mvs::test::findChild<mvs::MasterComponent>(s, "master").compact, l.masterCompact);
         }
-        EXPECT_EQ(s.getMasterStrip().isVisible(), l.masterStripVisible);
+        EXPECT_EQ(mvs::test::findChild<mvs::MasterStripComponent>(s, "masterStrip").isVisible(), l.masterStripVisible);
         if (l.masterStrip)
         {
-            EXPECT_EQ(s.getMasterStrip().getBounds(), *l.masterStrip);
+            EXPECT_EQ(mvs::test::findChild<mvs::MasterStripComponent>(s, "masterStrip").getBounds(), *l.masterStrip);
         }
-        EXPECT_EQ(s.getPadStrip().isVisible(), l.padStripVisible);
+        EXPECT_EQ(mvs::test::findChild<mvs::PadStripComponent>(s, "padStrip").isVisible(), l.padStripVisible);
         if (l.padStrip)
         {
-            EXPECT_EQ(s.getPadStrip().getBounds(), *l.padStrip);
+            EXPECT_EQ(mvs::test::findChild<mvs::PadStripComponent>(s, "padStrip").getBounds(), *l.padStrip);
         }
-        EXPECT_EQ(s.getHideButton().isVisible(), l.hideButtonVisible);
-        EXPECT_EQ(s.getAddLayerButton().getBounds(), l.addButton);
-        EXPECT_EQ(s.getRemoveLayerButton().getBounds(), l.removeButton);
-        EXPECT_EQ(s.getAddLayerButton().isEnabled(), l.addEnabled);
-        EXPECT_EQ(s.getRemoveLayerButton().isEnabled(), l.removeEnabled);
+        EXPECT_EQ(mvs::test::findChild<mvs::IconButton>(s, "hidePadsAndMaster").isVisible(), l.hideButtonVisible);
+        EXPECT_EQ(mvs::test::findChild<mvs::IconButton>(s, "addLayer").getBounds(), l.addButton);
+        EXPECT_EQ(mvs::test::findChild<mvs::IconButton>(s, "removeLayer").getBounds(), l.removeButton);
+        EXPECT_EQ(mvs::test::findChild<mvs::IconButton>(s, "addLayer").isEnabled(), l.addEnabled);
+        EXPECT_EQ(mvs::test::findChild<mvs::IconButton>(s, "removeLayer").isEnabled(), l.removeEnabled);
 
-        EXPECT_EQ(s.getRowsViewport().isVisible(), !l.usesStrips);
-        EXPECT_EQ(s.getStripsViewport().isVisible(), l.usesStrips);
+        EXPECT_EQ(mvs::test::findChild<juce::Viewport>(s, "rows").isVisible(), !l.usesStrips);
+        EXPECT_EQ(mvs::test::findChild<juce::Viewport>(s, "strips").isVisible(), l.usesStrips);
         if (l.rows)
         {
-            EXPECT_EQ(s.getRowsViewport().getBounds(), l.rows->viewport);
-            EXPECT_EQ(s.getRowsViewport().getViewedComponent()->getBounds().withPosition(0, 0), l.rows->content);
-            EXPECT_EQ(s.getRowsViewport().isHorizontalScrollBarShown(), l.rows->horizontalScrollBar);
+            EXPECT_EQ(mvs::test::findChild<juce::Viewport>(s, "rows").getBounds(), l.rows->viewport);
+            EXPECT_EQ(mvs::test::findChild<juce::Viewport>(s, "rows").getViewedComponent()->getBounds().withPosition(0, 0), l.rows->content);
+            EXPECT_EQ(mvs::test::findChild<juce::Viewport>(s, "rows").isHorizontalScrollBarShown(), l.rows->horizontalScrollBar);
             for (int i = 0; i < 10; ++i)
             {
-                EXPECT_EQ(s.getLayerRow(i).getBounds(), l.rows->items[(size_t) i]) << i;
-                EXPECT_EQ(s.getLayerRow(i).getLayoutMode(), l.rowLayoutMode) << i;
+                EXPECT_EQ(mvs::test::findChild<mvs::LayerComponent>(s, "layerRow" + juce::String(i)).getBounds(), l.rows->items[(size_t) i]) << i;
+                EXPECT_EQ(mvs::test::findChild<mvs::LayerComponent>(s, "layerRow" + juce::String(i)).getLayoutMode(), l.rowLayoutMode) << i;
             }
         }
         if (l.strips)
         {
-            EXPECT_EQ(s.getStripsViewport().getBounds(), l.strips->viewport);
+            EXPECT_EQ(mvs::test::findChild<juce::Viewport>(s, "strips").getBounds(), l.strips->viewport);
             for (int i = 0; i < 10; ++i)
-                EXPECT_EQ(s.getMixerStrip(i).getBounds(), l.strips->items[(size_t) i]) << i;
+                EXPECT_EQ(mvs::test::findChild<mvs::MixerStripComponent>(s, "mixerStrip" + juce::String(i)).getBounds(), l.strips->items[(size_t) i]) << i;
         }
         for (int i = 0; i < 10; ++i)
         {
-            EXPECT_EQ(s.getLayerRow(i).isVisible(), l.rowVisible[(size_t) i]) << i;
-            EXPECT_EQ(s.getMixerStrip(i).isVisible(), l.stripVisible[(size_t) i]) << i;
+            EXPECT_EQ(mvs::test::findChild<mvs::LayerComponent>(s, "layerRow" + juce::String(i)).isVisible(), l.rowVisible[(size_t) i]) << i;
+            EXPECT_EQ(mvs::test::findChild<mvs::MixerStripComponent>(s, "mixerStrip" + juce::String(i)).isVisible(), l.stripVisible[(size_t) i]) << i;
         }
 
         EXPECT_EQ(mvs::test::findChild<mvs::KeyboardComponent>(s, "keyboard").isVisible(), l.keyboardVisible);
@@ -193,25 +193,25 @@ TEST(MainComponent, LayerButtonsChangeTheCountAndTheScreenFollows)
 {
     MainScreenRig rig;
     auto& s = rig.screen();
-    test::clickButton(s.getAddLayerButton());
+    test::clickButton(mvs::test::findChild<mvs::IconButton>(s, "addLayer"));
     EXPECT_EQ(rig.controller().layerCount, 6);
     test::drainMessages();
     // Six layers do not fit as rows: the wide screen switches to strips.
-    EXPECT_TRUE(s.getStripsViewport().isVisible());
-    EXPECT_FALSE(s.getRowsViewport().isVisible());
-    EXPECT_TRUE(s.getMixerStrip(5).isVisible());
-    EXPECT_FALSE(s.getMixerStrip(6).isVisible());
+    EXPECT_TRUE(mvs::test::findChild<juce::Viewport>(s, "strips").isVisible());
+    EXPECT_FALSE(mvs::test::findChild<juce::Viewport>(s, "rows").isVisible());
+    EXPECT_TRUE(mvs::test::findChild<mvs::MixerStripComponent>(s, "mixerStrip5").isVisible());
+    EXPECT_FALSE(mvs::test::findChild<mvs::MixerStripComponent>(s, "mixerStrip6").isVisible());
 
     rig.controller().setLayerCount(10);
     test::drainMessages();
-    EXPECT_FALSE(s.getAddLayerButton().isEnabled());
+    EXPECT_FALSE(mvs::test::findChild<mvs::IconButton>(s, "addLayer").isEnabled());
     rig.controller().setLayerCount(1);
     test::drainMessages();
-    EXPECT_FALSE(s.getRemoveLayerButton().isEnabled());
-    EXPECT_TRUE(s.getRowsViewport().isVisible());
-    EXPECT_TRUE(s.getLayerRow(0).isVisible());
-    EXPECT_FALSE(s.getLayerRow(1).isVisible());
-    test::clickButton(s.getRemoveLayerButton()); // disabled: nothing happens
+    EXPECT_FALSE(mvs::test::findChild<mvs::IconButton>(s, "removeLayer").isEnabled());
+    EXPECT_TRUE(mvs::test::findChild<juce::Viewport>(s, "rows").isVisible());
+    EXPECT_TRUE(mvs::test::findChild<mvs::LayerComponent>(s, "layerRow0").isVisible());
+    EXPECT_FALSE(mvs::test::findChild<mvs::LayerComponent>(s, "layerRow1").isVisible());
+    test::clickButton(mvs::test::findChild<mvs::IconButton>(s, "removeLayer")); // disabled: nothing happens
     EXPECT_EQ(rig.controller().layerCount, 1);
 }
 
@@ -222,30 +222,30 @@ TEST(MainComponent, CompactLandscapeScrollsToANewLayerAndHidesPadsAndMasterOnReq
     rig.controller().setLayerCount(9);
     test::drainMessages();
     rig.resize(800, 500);
-    auto& strips = s.getStripsViewport();
+    auto& strips = mvs::test::findChild<juce::Viewport>(s, "strips");
     strips.setViewPosition(0, 0);
 
-    test::clickButton(s.getAddLayerButton());
+    test::clickButton(mvs::test::findChild<mvs::IconButton>(s, "addLayer"));
     test::drainMessages();
     const int end = strips.getViewedComponent()->getWidth() - strips.getWidth();
     ASSERT_GT(end, 0);
     EXPECT_EQ(strips.getViewPositionX(), end);
 
     strips.setViewPosition(0, 0);
-    test::clickButton(s.getRemoveLayerButton());
+    test::clickButton(mvs::test::findChild<mvs::IconButton>(s, "removeLayer"));
     test::drainMessages();
     EXPECT_EQ(strips.getViewPositionX(), 0); // removing never scrolls
 
-    ASSERT_TRUE(s.getHideButton().isVisible());
-    EXPECT_TRUE(s.getMasterStrip().isVisible());
-    test::clickButton(s.getHideButton());
+    ASSERT_TRUE(mvs::test::findChild<mvs::IconButton>(s, "hidePadsAndMaster").isVisible());
+    EXPECT_TRUE(mvs::test::findChild<mvs::MasterStripComponent>(s, "masterStrip").isVisible());
+    test::clickButton(mvs::test::findChild<mvs::IconButton>(s, "hidePadsAndMaster"));
     EXPECT_TRUE(s.arePadsAndMasterHidden());
-    EXPECT_TRUE(s.getHideButton().getToggleState());
-    EXPECT_FALSE(s.getMasterStrip().isVisible());
-    EXPECT_FALSE(s.getPadStrip().isVisible());
-    test::clickButton(s.getHideButton());
-    EXPECT_TRUE(s.getMasterStrip().isVisible());
-    EXPECT_TRUE(s.getPadStrip().isVisible());
+    EXPECT_TRUE(mvs::test::findChild<mvs::IconButton>(s, "hidePadsAndMaster").getToggleState());
+    EXPECT_FALSE(mvs::test::findChild<mvs::MasterStripComponent>(s, "masterStrip").isVisible());
+    EXPECT_FALSE(mvs::test::findChild<mvs::PadStripComponent>(s, "padStrip").isVisible());
+    test::clickButton(mvs::test::findChild<mvs::IconButton>(s, "hidePadsAndMaster"));
+    EXPECT_TRUE(mvs::test::findChild<mvs::MasterStripComponent>(s, "masterStrip").isVisible());
+    EXPECT_TRUE(mvs::test::findChild<mvs::PadStripComponent>(s, "padStrip").isVisible());
 }
 
 TEST(MainComponent, KeyboardToggleShowsTheKeyboardStripAndGivesItTheComputerKeys)
@@ -253,16 +253,16 @@ TEST(MainComponent, KeyboardToggleShowsTheKeyboardStripAndGivesItTheComputerKeys
     MainScreenRig rig;
     auto& s = rig.screen();
     test::OnDesktop shown(s);
-    s.getActionBar().onKeyboardToggled(true);
+    mvs::test::findChild<mvs::ActionBarComponent>(s, "actionBar").onKeyboardToggled(true);
     EXPECT_TRUE(s.isKeyboardShown());
     EXPECT_TRUE(mvs::test::findChild<mvs::KeyboardComponent>(s, "keyboard").isVisible());
     EXPECT_EQ(mvs::test::findChild<mvs::KeyboardComponent>(s, "keyboard").getBounds(), R(140, 852, 970, 138));
     EXPECT_TRUE(mvs::test::findChild<mvs::KeyboardComponent>(s, "keyboard").hasKeyboardFocus(false));
-    EXPECT_EQ(s.getMaster().getHeight(), 644);
+    EXPECT_EQ(mvs::test::findChild<mvs::MasterComponent>(s, "master").getHeight(), 644);
 
-    s.getActionBar().onKeyboardToggled(false);
+    mvs::test::findChild<mvs::ActionBarComponent>(s, "actionBar").onKeyboardToggled(false);
     EXPECT_FALSE(mvs::test::findChild<mvs::KeyboardComponent>(s, "keyboard").isVisible());
-    EXPECT_EQ(s.getMaster().getHeight(), 794);
+    EXPECT_EQ(mvs::test::findChild<mvs::MasterComponent>(s, "master").getHeight(), 794);
 }
 
 TEST(MainComponent, PresetBarSettingOffHidesTheBarAndItsHeight)
@@ -271,8 +271,8 @@ TEST(MainComponent, PresetBarSettingOffHidesTheBarAndItsHeight)
     rig.session.settings->setValue("ui.presetBar", false);
     rig.build();
     auto& s = rig.screen();
-    EXPECT_FALSE(s.getPresetBar().isVisible());
-    EXPECT_EQ(s.getMaster().getBounds(), R(1270, 162, 250, 826));
+    EXPECT_FALSE(mvs::test::findChild<mvs::PresetBarComponent>(s, "presetBar").isVisible());
+    EXPECT_EQ(mvs::test::findChild<mvs::MasterComponent>(s, "master").getBounds(), R(1270, 162, 250, 826));
 }
 
 TEST(MainComponent, OverlaysOneAtATimeOverTheWholeScreen)
@@ -293,28 +293,28 @@ TEST(MainComponent, OverlaysOneAtATimeOverTheWholeScreen)
     EXPECT_EQ(s.getOverlays()[8]->getTitleText(), "DISPOSITIVOS");
     EXPECT_EQ(s.getVisibleOverlay(), nullptr);
 
-    s.getActionBar().onPads();
+    mvs::test::findChild<mvs::ActionBarComponent>(s, "actionBar").onPads();
     EXPECT_EQ(s.getVisibleOverlay(), &mvs::test::findChild<mvs::OverlayPanel>(s, "padsOverlay"));
     EXPECT_EQ(mvs::test::findChild<mvs::OverlayPanel>(s, "padsOverlay").getBounds(), s.getLocalBounds());
-    s.getActionBar().onTranspose();
+    mvs::test::findChild<mvs::ActionBarComponent>(s, "actionBar").onTranspose();
     EXPECT_EQ(s.getVisibleOverlay(), &mvs::test::findChild<mvs::OverlayPanel>(s, "transposeOverlay"));
     EXPECT_FALSE(mvs::test::findChild<mvs::OverlayPanel>(s, "padsOverlay").isVisible());
-    s.getActionBar().onDevices();
+    mvs::test::findChild<mvs::ActionBarComponent>(s, "actionBar").onDevices();
     EXPECT_EQ(s.getVisibleOverlay(), mvs::test::findChildOrNull<mvs::OverlayPanel>(s, "devicesOverlay"));
 
     // Each overlay's own closing (its close button, Escape, a click outside) closes it.
     mvs::test::findChildOrNull<mvs::OverlayPanel>(s, "devicesOverlay")->onClose();
     EXPECT_EQ(s.getVisibleOverlay(), nullptr);
-    s.getActionBar().onLibrary();
+    mvs::test::findChild<mvs::ActionBarComponent>(s, "actionBar").onLibrary();
     EXPECT_EQ(s.getVisibleOverlay(), &mvs::test::findChild<mvs::OverlayPanel>(s, "libraryOverlay"));
     mvs::test::findChild<mvs::OverlayPanel>(s, "libraryOverlay").keyPressed(juce::KeyPress(juce::KeyPress::escapeKey));
     EXPECT_EQ(s.getVisibleOverlay(), nullptr);
 
-    s.getActionBar().onSettings();
+    mvs::test::findChild<mvs::ActionBarComponent>(s, "actionBar").onSettings();
     EXPECT_EQ(s.getVisibleOverlay(), &mvs::test::findChild<mvs::OverlayPanel>(s, "settingsOverlay"));
-    s.getActionBar().onPresets();
+    mvs::test::findChild<mvs::ActionBarComponent>(s, "actionBar").onPresets();
     EXPECT_EQ(s.getVisibleOverlay(), &mvs::test::findChild<mvs::OverlayPanel>(s, "presetsOverlay"));
-    s.getPadStrip().onOpen();
+    mvs::test::findChild<mvs::PadStripComponent>(s, "padStrip").onOpen();
     EXPECT_EQ(s.getVisibleOverlay(), &mvs::test::findChild<mvs::OverlayPanel>(s, "padsOverlay"));
 }
 
@@ -322,20 +322,20 @@ TEST(MainComponent, LayerAndMasterDetailOverlays)
 {
     MainScreenRig rig;
     auto& s = rig.screen();
-    s.getLayerRow(2).onOpenDetail(2);
+    mvs::test::findChild<mvs::LayerComponent>(s, "layerRow2").onOpenDetail(2);
     EXPECT_EQ(s.getVisibleOverlay(), &mvs::test::findChild<mvs::OverlayPanel>(s, "layerOverlay"));
     EXPECT_EQ(mvs::test::findChild<mvs::LayerDetailComponent>(s, "layerDetail").getLayer(), 2);
     EXPECT_EQ(mvs::test::findChild<mvs::OverlayPanel>(s, "layerOverlay").getTitleText(), "LAYER 3");
     EXPECT_TRUE(mvs::test::findChild<mvs::OverlayPanel>(s, "layerOverlay").contentBesideTitle);
-    s.getMixerStrip(6).onOpenDetail(6);
+    mvs::test::findChild<mvs::MixerStripComponent>(s, "mixerStrip6").onOpenDetail(6);
     EXPECT_EQ(mvs::test::findChild<mvs::OverlayPanel>(s, "layerOverlay").getTitleText(), "LAYER 7");
 
-    s.getMaster().onOpenDetail();
+    mvs::test::findChild<mvs::MasterComponent>(s, "master").onOpenDetail();
     EXPECT_EQ(s.getVisibleOverlay(), &mvs::test::findChild<mvs::OverlayPanel>(s, "masterOverlay"));
     EXPECT_EQ(mvs::test::findChild<mvs::MasterComponent>(s, "overlayMaster").layoutVariant, MasterLayout::detail);
     EXPECT_TRUE(mvs::test::findChild<mvs::MasterComponent>(s, "overlayMaster").compact);
     s.closeOverlays();
-    s.getMasterStrip().onOpenDetail();
+    mvs::test::findChild<mvs::MasterStripComponent>(s, "masterStrip").onOpenDetail();
     EXPECT_EQ(s.getVisibleOverlay(), &mvs::test::findChild<mvs::OverlayPanel>(s, "masterOverlay"));
 }
 
@@ -343,7 +343,7 @@ TEST(MainComponent, ChoosingAnInstrumentTargetsTheLayerAndClosesWhenLoaded)
 {
     MainScreenRig rig;
     auto& s = rig.screen();
-    s.getMixerStrip(4).onChooseInstrument(4);
+    mvs::test::findChild<mvs::MixerStripComponent>(s, "mixerStrip4").onChooseInstrument(4);
     EXPECT_EQ(s.getVisibleOverlay(), &mvs::test::findChild<mvs::OverlayPanel>(s, "libraryOverlay"));
     EXPECT_EQ(mvs::test::findChild<mvs::BrowserComponent>(s, "browser").getTargetLayer(), 4);
     s.closeOverlays();
@@ -353,7 +353,7 @@ TEST(MainComponent, ChoosingAnInstrumentTargetsTheLayerAndClosesWhenLoaded)
     mvs::test::findChild<mvs::BrowserComponent>(s, "browser").onLoaded(1);
     EXPECT_EQ(s.getVisibleOverlay(), nullptr);
     // The library button keeps the last target.
-    s.getActionBar().onLibrary();
+    mvs::test::findChild<mvs::ActionBarComponent>(s, "actionBar").onLibrary();
     EXPECT_EQ(mvs::test::findChild<mvs::BrowserComponent>(s, "browser").getTargetLayer(), 1);
 }
 
@@ -363,13 +363,13 @@ TEST(MainComponent, ClosingAnOverlayRescansThePresetFolderIntoTheBar)
     auto& s = rig.screen();
     const auto stored = rig.storePreset("Cordas");
     rig.storePreset("Piano");
-    s.getActionBar().onPresets();
-    EXPECT_EQ(s.getPresetBar().getNumButtons(), 2);
+    mvs::test::findChild<mvs::ActionBarComponent>(s, "actionBar").onPresets();
+    EXPECT_EQ(mvs::test::findChild<mvs::PresetBarComponent>(s, "presetBar").getNumButtons(), 2);
     // Deleted behind the panel's back: gone from the bar as soon as the overlay closes.
     ASSERT_TRUE(stored.deleteFile());
     mvs::test::findChild<mvs::OverlayPanel>(s, "presetsOverlay").onClose();
-    EXPECT_EQ(s.getPresetBar().getNumButtons(), 1);
-    EXPECT_EQ(s.getPresetBar().getButton(0)->getButtonText(), PresetBarComponent::buttonText(0, "Piano"));
+    EXPECT_EQ(mvs::test::findChild<mvs::PresetBarComponent>(s, "presetBar").getNumButtons(), 1);
+    EXPECT_EQ(mvs::test::findChild<mvs::PresetBarComponent>(s, "presetBar").getButton(0)->getButtonText(), PresetBarComponent::buttonText(0, "Piano"));
 }
 
 TEST(MainComponent, ConstructionNeverAppliesTheStoredTransposition)
@@ -396,22 +396,22 @@ TEST(MainComponent, TimerShowsThePresetAndTranspositionAndLightsThePads)
     transpose->setValueNotifyingHost(transpose->convertTo0to1(4.0f));
     rig.controller().currentPresetName = "Palco";
     rig.tick();
-    EXPECT_EQ(s.getActionBar().getPresetName(), "Palco");
+    EXPECT_EQ(mvs::test::findChild<mvs::ActionBarComponent>(s, "actionBar").getPresetName(), "Palco");
     EXPECT_EQ(static_cast<int>(rig.session.settings->getValue("transpose", 0)), 4);
-    auto* transposeButton = dynamic_cast<juce::Button*>(s.getActionBar().findChildWithID("transpose"));
+    auto* transposeButton = dynamic_cast<juce::Button*>(mvs::test::findChild<mvs::ActionBarComponent>(s, "actionBar").findChildWithID("transpose"));
     ASSERT_NE(transposeButton, nullptr);
     EXPECT_EQ(transposeButton->getButtonText(), "+4");
 
     auto& padPlayer = rig.processor().engine.getPadPlayer();
-    EXPECT_FALSE(s.getActionBar().getPadsButton().getToggleState());
+    EXPECT_FALSE(mvs::test::findChild<mvs::ActionBarComponent>(s, "actionBar").getPadsButton().getToggleState());
     padPlayer.currentKey.store(7);
     rig.tick();
-    EXPECT_TRUE(s.getActionBar().getPadsButton().getToggleState());
-    EXPECT_EQ(s.getPadStrip().shownKey, 7);
+    EXPECT_TRUE(mvs::test::findChild<mvs::ActionBarComponent>(s, "actionBar").getPadsButton().getToggleState());
+    EXPECT_EQ(mvs::test::findChild<mvs::PadStripComponent>(s, "padStrip").shownKey, 7);
     padPlayer.currentKey.store(-1);
     rig.tick();
-    EXPECT_FALSE(s.getActionBar().getPadsButton().getToggleState());
-    EXPECT_EQ(s.getPadStrip().shownKey, -1);
+    EXPECT_FALSE(mvs::test::findChild<mvs::ActionBarComponent>(s, "actionBar").getPadsButton().getToggleState());
+    EXPECT_EQ(mvs::test::findChild<mvs::PadStripComponent>(s, "padStrip").shownKey, -1);
 }
 
 TEST(MainComponent, WheelsSendTheirEventsAndFollowTheEngineWithoutEcho)
@@ -453,20 +453,20 @@ TEST(MainComponent, NewAsksFirstAndEmptiesTheLayersOnlyOnOk)
     ASSERT_TRUE(rig.session.waitForLayer(0, LayerSlot::State::loaded));
     rig.controller().currentPresetName = "Show";
 
-    s.getActionBar().onNew();
+    mvs::test::findChild<mvs::ActionBarComponent>(s, "actionBar").onNew();
     ASSERT_TRUE(test::waitForAlert());
     EXPECT_EQ(test::currentAlert()->getName(), "Novo");
     ASSERT_TRUE(test::answerAlert("Cancel") || test::answerAlert("Cancelar"));
     EXPECT_EQ(rig.session.slot(0).state, LayerSlot::State::loaded);
     EXPECT_EQ(rig.controller().currentPresetName, "Show");
 
-    s.getActionBar().onNew();
+    mvs::test::findChild<mvs::ActionBarComponent>(s, "actionBar").onNew();
     ASSERT_TRUE(test::waitForAlert());
     ASSERT_TRUE(test::answerAlert("OK"));
     EXPECT_EQ(rig.session.slot(0).state, LayerSlot::State::empty);
     EXPECT_EQ(rig.controller().currentPresetName, "Init");
     EXPECT_EQ(rig.controller().currentPresetFile, juce::File());
-    EXPECT_TRUE(test::pumpMessagesUntil([&] { return s.getActionBar().getPresetName() == "Init"; }, 2000));
+    EXPECT_TRUE(test::pumpMessagesUntil([&] { return mvs::test::findChild<mvs::ActionBarComponent>(s, "actionBar").getPresetName() == "Init"; }, 2000));
 }
 
 TEST(MainComponent, SaveFormStartsFromTheCurrentPresetAndStoresIt)
@@ -477,7 +477,7 @@ TEST(MainComponent, SaveFormStartsFromTheCurrentPresetAndStoresIt)
     rig.controller().currentPresetName = "Never stored";
     rig.controller().currentDescription = "Piano + Cordas";
 
-    s.getActionBar().onSave();
+    mvs::test::findChild<mvs::ActionBarComponent>(s, "actionBar").onSave();
     EXPECT_EQ(s.getVisibleOverlay(), &mvs::test::findChild<mvs::OverlayPanel>(s, "saveOverlay"));
     EXPECT_EQ(mvs::test::findChild<mvs::OverlayPanel>(s, "saveOverlay").getTitleText(), "SALVAR PRESET");
     EXPECT_EQ(form.getNameEditor().getText(), "");
@@ -488,10 +488,10 @@ TEST(MainComponent, SaveFormStartsFromTheCurrentPresetAndStoresIt)
     form.submit();
     EXPECT_EQ(s.getVisibleOverlay(), nullptr);
     EXPECT_TRUE(rig.controller().currentPresetFile.existsAsFile());
-    ASSERT_EQ(s.getPresetBar().getNumButtons(), 1); // in the bar at once
-    EXPECT_TRUE(s.getPresetBar().getButton(0)->getToggleState());
+    ASSERT_EQ(mvs::test::findChild<mvs::PresetBarComponent>(s, "presetBar").getNumButtons(), 1); // in the bar at once
+    EXPECT_TRUE(mvs::test::findChild<mvs::PresetBarComponent>(s, "presetBar").getButton(0)->getToggleState());
 
-    s.getActionBar().onSave();
+    mvs::test::findChild<mvs::ActionBarComponent>(s, "actionBar").onSave();
     EXPECT_EQ(form.getNameEditor().getText(), "Abertura");
 }
 
@@ -526,7 +526,7 @@ TEST(MainComponent, NamePromptServesThePresetListUntilTheNextSave)
     // After a cancelled prompt, the next save from the action bar stores a preset.
     mvs::test::findChild<mvs::PresetListComponent>(s, "presetList").onAskName("Salvar preset", "", [&](const juce::String& n) { named.add(n); });
     form.onCancel();
-    s.getActionBar().onSave();
+    mvs::test::findChild<mvs::ActionBarComponent>(s, "actionBar").onSave();
     EXPECT_FALSE(s.hasPendingNameHandler());
     form.getNameEditor().setText("Guardado");
     form.submit();
@@ -540,7 +540,7 @@ TEST(MainComponent, SaveFormNameFieldTakesTheFocusWhenShown)
     auto& s = rig.screen();
     test::OnDesktop shown(s);
     rig.controller().currentPresetName = "x";
-    s.getActionBar().onSave();
+    mvs::test::findChild<mvs::ActionBarComponent>(s, "actionBar").onSave();
     auto& editor = mvs::test::findChild<mvs::SavePresetComponent>(s, "savePreset").getNameEditor();
     editor.setText("Abertura", false);
     s.saveDialog();
@@ -609,12 +609,12 @@ TEST(MainComponent, OutputChooserShowsStoppedAudioAndChoosingItsOutputAgainReope
 {
     MainScreenRig rig(MainScreenRig::WithHost { { "Built-in Speakers", "USB Audio CODEC" } });
     rig.resize(1536, 1024);
-    rig.screen().getActionBar().onKeyboardToggled(true);
+    mvs::test::findChild<mvs::ActionBarComponent>(rig.screen(), "actionBar").onKeyboardToggled(true);
     auto& output = mvs::test::findChild<juce::ComboBox>(rig.screen(), "output");
     ASSERT_TRUE(output.isVisible() && !output.getBounds().isEmpty());
     ASSERT_TRUE(rig.host->getStatus().isPlaying);
     rig.tick();
-    EXPECT_FALSE(rig.screen().getActionBar().showsAudioStopped());
+    EXPECT_FALSE(mvs::test::findChild<mvs::ActionBarComponent>(rig.screen(), "actionBar").showsAudioStopped());
     EXPECT_EQ(output.getText(), "Built-in Speakers");
     const auto normal = output.findColour(juce::ComboBox::backgroundColourId);
     EXPECT_NE(normal, theme::red);
@@ -625,8 +625,8 @@ TEST(MainComponent, OutputChooserShowsStoppedAudioAndChoosingItsOutputAgainReope
     EXPECT_EQ(output.findColour(juce::ComboBox::backgroundColourId), theme::red);
     EXPECT_EQ(output.getNumItems(), 2) << "the outputs stay to choose from";
     // Also where the keyboard (and its output chooser) is hidden: the devices button.
-    EXPECT_TRUE(rig.screen().getActionBar().showsAudioStopped());
-    EXPECT_TRUE(rig.screen().getActionBar().getDevicesButton().getToggleState());
+    EXPECT_TRUE(mvs::test::findChild<mvs::ActionBarComponent>(rig.screen(), "actionBar").showsAudioStopped());
+    EXPECT_TRUE(mvs::test::findChild<mvs::ActionBarComponent>(rig.screen(), "actionBar").getDevicesButton().getToggleState());
     test::writeSnapshot(rig.screen(), "main-audio-stopped");
 
     output.setSelectedId(1, juce::sendNotificationSync); // the output that was chosen
@@ -635,7 +635,7 @@ TEST(MainComponent, OutputChooserShowsStoppedAudioAndChoosingItsOutputAgainReope
     rig.tick();
     EXPECT_EQ(output.getText(), "Built-in Speakers");
     EXPECT_EQ(output.findColour(juce::ComboBox::backgroundColourId), normal);
-    EXPECT_FALSE(rig.screen().getActionBar().showsAudioStopped());
+    EXPECT_FALSE(mvs::test::findChild<mvs::ActionBarComponent>(rig.screen(), "actionBar").showsAudioStopped());
 }
 
 TEST(MainComponent, OpenFileAddsAnInstrumentToTheLibraryAndLoadsItIntoLayerOne)

@@ -9,6 +9,7 @@
 #include "session/SessionController.h"
 #include "storage/PresetManager.h"
 #include "ui/controls/Theme.h"
+#include "ui/screen/MainScreenChildren.h"
 
 #include <gtest/gtest.h>
 
@@ -91,20 +92,20 @@ TEST(MainScreenSnapshot, WholeScreenAtTheSizesOfUse)
         const auto name = juce::String(size.w) + "x" + juce::String(size.h);
         SCOPED_TRACE(name);
         if (s.isKeyboardShown() != size.keyboard)
-            s.getActionBar().onKeyboardToggled(size.keyboard);
+            mvs::test::findChild<mvs::ActionBarComponent>(s, "actionBar").onKeyboardToggled(size.keyboard);
         stage.rig.resize(size.w, size.h);
         // Upright, the rows scroll: bring the bottom of layer 3's row into view.
         if (s.getLayoutMode() == MainScreenLayout::portrait)
-            s.getRowsViewport().setViewPosition(0, s.getLayerRow(2).getBottom() - s.getRowsViewport().getViewHeight());
+            mvs::test::findChild<juce::Viewport>(s, "rows").setViewPosition(0, mvs::test::findChild<mvs::LayerComponent>(s, "layerRow2").getBottom() - mvs::test::findChild<juce::Viewport>(s, "rows").getViewHeight());
         stage.playAndClip();
         const bool strip = s.getLayoutMode() == MainScreenLayout::compactLandscape;
         ASSERT_TRUE(test::pumpMessagesUntil(
-            [&] { return strip ? s.getMasterStrip().isClipShown() : s.getMaster().isClipShown(); }, 2000));
+            [&] { return strip ? mvs::test::findChild<mvs::MasterStripComponent>(s, "masterStrip").isClipShown() : mvs::test::findChild<mvs::MasterComponent>(s, "master").isClipShown(); }, 2000));
         const auto image = test::paintComponent(s); // at once: the next master tick darkens CLIP again
         test::writePng(image, "main-screen-" + name);
 
         // The lit preset stands out from its neighbours in the accent colour.
-        auto& bar = s.getPresetBar();
+        auto& bar = mvs::test::findChild<mvs::PresetBarComponent>(s, "presetBar");
         ASSERT_EQ(bar.getNumButtons(), 3);
         ASSERT_TRUE(bar.getButton(1)->getToggleState());
         const auto lit = meanColour(image, stage.inScreen(*bar.getButton(1)).reduced(3));
@@ -114,18 +115,18 @@ TEST(MainScreenSnapshot, WholeScreenAtTheSizesOfUse)
         // CLIP in red on the master (its top right) or on the strip's pill.
         if (strip)
         {
-            const auto header = s.getMasterStrip().getHeaderArea().translated(s.getMasterStrip().getX(), s.getMasterStrip().getY());
+            const auto header = mvs::test::findChild<mvs::MasterStripComponent>(s, "masterStrip").getHeaderArea().translated(mvs::test::findChild<mvs::MasterStripComponent>(s, "masterStrip").getX(), mvs::test::findChild<mvs::MasterStripComponent>(s, "masterStrip").getY());
             const R pill { header.getRight() - 34, header.getY() + 6, 34, header.getHeight() - 12 };
             EXPECT_GT(test::countPixels(image, pill, theme::red, 10), 60);
         }
         else
         {
-            const auto master = s.getMaster().getBounds();
+            const auto master = mvs::test::findChild<mvs::MasterComponent>(s, "master").getBounds();
             EXPECT_GT(test::countPixels(image, { master.getRight() - 60, master.getY(), 60, 40 }, theme::red, 40), 10);
         }
 
         // The FX light of the layer with an effect, against the unlit solo button beside it.
-        juce::Component& withFx = strip ? static_cast<juce::Component&>(s.getMixerStrip(2)) : s.getLayerRow(2);
+        juce::Component& withFx = strip ? static_cast<juce::Component&>(mvs::test::findChild<mvs::MixerStripComponent>(s, "mixerStrip2")) : mvs::test::findChild<mvs::LayerComponent>(s, "layerRow2");
         auto* fx = dynamic_cast<juce::Button*>(withFx.findChildWithID("fx"));
         auto* solo = dynamic_cast<juce::Button*>(withFx.findChildWithID("solo"));
         ASSERT_TRUE(fx != nullptr && solo != nullptr);
@@ -146,11 +147,11 @@ TEST(MainScreenSnapshot, OverlaysOverTheScreen)
     StageScreen stage;
     auto& s = stage.rig.screen();
     const std::pair<const char*, std::function<void()>> opened[] = {
-        { "library", [&] { s.getActionBar().onLibrary(); } },
-        { "settings", [&] { s.getActionBar().onSettings(); } },
-        { "devices", [&] { s.getActionBar().onDevices(); } },
+        { "library", [&] { mvs::test::findChild<mvs::ActionBarComponent>(s, "actionBar").onLibrary(); } },
+        { "settings", [&] { mvs::test::findChild<mvs::ActionBarComponent>(s, "actionBar").onSettings(); } },
+        { "devices", [&] { mvs::test::findChild<mvs::ActionBarComponent>(s, "actionBar").onDevices(); } },
         { "layer", [&] { s.openLayerDetail(2); } },
-        { "save", [&] { s.getActionBar().onSave(); } },
+        { "save", [&] { mvs::test::findChild<mvs::ActionBarComponent>(s, "actionBar").onSave(); } },
     };
     for (const auto& [name, open] : opened)
     {

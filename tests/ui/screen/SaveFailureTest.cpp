@@ -5,9 +5,9 @@
 #include "storage/LibraryManager.h"
 #include "support/ComponentRig.h"
 #include "support/ScratchMount.h"
+#include "ui/screen/MainScreenChildren.h"
 
 #include <gtest/gtest.h>
-#include "ui/screen/MainScreenChildren.h"
 
 // What the player sees when the disk refuses a save: the preset form names the cause and
 // stays open, and a failed settings or library save shows a short notice over the main screen.
@@ -28,9 +28,9 @@ TEST(SaveFailure, ThePresetFormStaysOpenWithTheCauseAndTheNameStays)
     if (!disk.isReady())
         GTEST_SKIP() << "no scratch file system: " << disk.whyNot();
     rig.tick();
-    const auto shownName = s.getActionBar().getPresetName();
+    const auto shownName = mvs::test::findChild<mvs::ActionBarComponent>(s, "actionBar").getPresetName();
 
-    s.getActionBar().onSave();
+    mvs::test::findChild<mvs::ActionBarComponent>(s, "actionBar").onSave();
     auto& form = mvs::test::findChild<mvs::SavePresetComponent>(s, "savePreset");
     form.getNameEditor().setText("Abertura");
     form.submit();
@@ -40,7 +40,7 @@ TEST(SaveFailure, ThePresetFormStaysOpenWithTheCauseAndTheNameStays)
     EXPECT_EQ(form.getNameEditor().getText(), "Abertura") << "what the user typed is still there";
     EXPECT_NE(rig.controller().currentPresetName, "Abertura");
     rig.tick();
-    EXPECT_EQ(s.getActionBar().getPresetName(), shownName);
+    EXPECT_EQ(mvs::test::findChild<mvs::ActionBarComponent>(s, "actionBar").getPresetName(), shownName);
     test::writeSnapshot(s, "save-failure-preset-form");
 
     // The cause goes as soon as the name changes, and a new showing starts clean.
@@ -91,13 +91,13 @@ TEST(SaveFailure, AFailedSettingsSaveShowsANoticeOncePerRunOfFailures)
         EXPECT_EQ(notice.getText(), juce::String::fromUTF8("Não foi possível salvar as configurações: ") + readOnlyText);
         const auto area = rig.boundsInScreen(notice);
         EXPECT_TRUE(s.getLocalBounds().contains(area));
-        EXPECT_GE(area.getY(), rig.boundsInScreen(s.getActionBar()).getBottom());
+        EXPECT_GE(area.getY(), rig.boundsInScreen(mvs::test::findChild<mvs::ActionBarComponent>(s, "actionBar")).getBottom());
         EXPECT_NEAR(area.getCentreX(), s.getWidth() / 2, 1);
         EXPECT_GE(area.getWidth(), notice.preferredWidth() - 1);
         // Over everything but the tooltips, which stay above it.
         const auto& children = s.getChildren();
         for (auto i = children.indexOf(&notice) + 1; i < children.size(); ++i)
-            EXPECT_EQ(children[i], &s.getTooltipWindow()) << "over everything";
+            EXPECT_EQ(children[i], &mvs::test::findChild<juce::TooltipWindow>(s, "tooltips")) << "over everything";
         EXPECT_GE(children.indexOf(&notice), 0);
         test::writeSnapshot(s, "save-failure-notice");
 

@@ -8,6 +8,7 @@
 #include "support/DisplaySizes.h"
 #include "ui/controls/KeyboardComponent.h"
 #include "ui/controls/WheelComponent.h"
+#include "ui/screen/MainScreenChildren.h"
 #include "ui/screen/MainScreenLayout.h"
 #include "ui/screen/layers/LayerComponent.h"
 
@@ -15,7 +16,6 @@
 
 #include <typeinfo>
 #include <vector>
-#include "ui/screen/MainScreenChildren.h"
 
 namespace
 {
@@ -189,12 +189,12 @@ bool wheelIntoView(juce::Viewport& viewport, juce::Component& item)
 
 void expectEveryLayerReachable(MainComponent& screen, int layers)
 {
-    const bool strips = screen.getStripsViewport().isVisible();
-    auto& viewport = strips ? screen.getStripsViewport() : screen.getRowsViewport();
+    const bool strips = mvs::test::findChild<juce::Viewport>(screen, "strips").isVisible();
+    auto& viewport = strips ? mvs::test::findChild<juce::Viewport>(screen, "strips") : mvs::test::findChild<juce::Viewport>(screen, "rows");
     ASSERT_TRUE(viewport.isVisible());
     for (int i = 0; i < layers; ++i)
     {
-        juce::Component& item = strips ? static_cast<juce::Component&>(screen.getMixerStrip(i)) : screen.getLayerRow(i);
+        juce::Component& item = strips ? static_cast<juce::Component&>(mvs::test::findChild<mvs::MixerStripComponent>(screen, "mixerStrip" + juce::String(i))) : mvs::test::findChild<mvs::LayerComponent>(screen, "layerRow" + juce::String(i));
         SCOPED_TRACE("layer " + juce::String(i + 1));
         ASSERT_TRUE(item.isVisible());
         EXPECT_TRUE(wheelIntoView(viewport, item)) << describe(item) << " view " << viewport.getBounds().toString();
@@ -205,7 +205,7 @@ void expectEveryLayerReachable(MainComponent& screen, int layers)
         {
             // No text runs under the channel box or the power button, and the caption fits
             // whole.
-            auto& row = screen.getLayerRow(i);
+            auto& row = mvs::test::findChild<mvs::LayerComponent>(screen, "layerRow" + juce::String(i));
             const auto& l = row.getLayout();
             const R band = l.header.withHeight(l.textBandHeight);
             for (const R& control : { l.channelBox, l.power })
@@ -257,7 +257,7 @@ TEST(ScreenAtEveryDisplay, UsableWithFiveAndTenLayersWithAndWithoutTheKeyboard)
                              + " layers" + (keyboard ? ", keyboard" : ""));
                 rig.controller().setLayerCount(layers);
                 if (screen.isKeyboardShown() != keyboard)
-                    screen.getActionBar().onKeyboardToggled(keyboard);
+                    mvs::test::findChild<mvs::ActionBarComponent>(screen, "actionBar").onKeyboardToggled(keyboard);
                 rig.resize(size.w, size.h);
                 screen.resized(); // the layer count and the scale's fonts settle in one layout
                 test::drainMessages();
@@ -283,7 +283,7 @@ TEST(ScreenAtEveryDisplay, LibraryOverlayKeepsEveryButtonInView)
         ScopedGlobalScale scale(size.scale);
         SCOPED_TRACE(size.name);
         rig.resize(size.w, size.h);
-        screen.getActionBar().onLibrary();
+        mvs::test::findChild<mvs::ActionBarComponent>(screen, "actionBar").onLibrary();
         test::drainMessages();
         auto& overlay = mvs::test::findChild<mvs::OverlayPanel>(screen, "libraryOverlay");
         ASSERT_TRUE(overlay.isVisible());

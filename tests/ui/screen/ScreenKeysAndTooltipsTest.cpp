@@ -7,11 +7,11 @@
 #include "support/SyntheticPointer.h"
 #include "ui/controls/MvsLookAndFeel.h"
 #include "ui/controls/Theme.h"
+#include "ui/screen/MainScreenChildren.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
-#include "ui/screen/MainScreenChildren.h"
 
 namespace
 {
@@ -68,10 +68,10 @@ TEST(ComputerKeys, PlayWhateverControlHasTheFocusButATextField)
         juce::Component* focused;
         bool plays;
     };
-    auto* fader = s.getLayerRow(1).findChildWithID("volume");
+    auto* fader = mvs::test::findChild<mvs::LayerComponent>(s, "layerRow1").findChildWithID("volume");
     ASSERT_NE(fader, nullptr);
     const Case cases[] = {
-        { "a button of the action bar", s.getActionBar().findChildWithID("library"), true },
+        { "a button of the action bar", mvs::test::findChild<mvs::ActionBarComponent>(s, "actionBar").findChildWithID("library"), true },
         { "the add-layer button", s.findChildWithID("addLayer"), true },
         { "a fader", fader, true },
         { "nothing", nullptr, true },
@@ -118,7 +118,7 @@ TEST(ComputerKeys, TheFocusedKeyboardPlaysEachKeyOnce)
     KeysRig keys;
     auto& s = keys.rig.screen();
     test::OnDesktop shown(s);
-    s.getActionBar().onKeyboardToggled(true);
+    mvs::test::findChild<mvs::ActionBarComponent>(s, "actionBar").onKeyboardToggled(true);
     ASSERT_TRUE(mvs::test::findChild<mvs::KeyboardComponent>(s, "keyboard").hasKeyboardFocus(false));
     int noteOns = 0;
     keys.press('a');
@@ -151,10 +151,10 @@ TEST(ScreenTooltips, HoveringAControlShowsItsTextInTheTheme)
     s.setSize(440, 360); // compact landscape: the hide button is shown
     test::SyntheticPointer pointer(s);
     test::takeForeground(s);
-    auto& tooltips = s.getTooltipWindow();
+    auto& tooltips = mvs::test::findChild<juce::TooltipWindow>(s, "tooltips");
     EXPECT_EQ(tooltips.getParentComponent(), &s);
 
-    auto& hide = s.getHideButton();
+    auto& hide = mvs::test::findChild<mvs::IconButton>(s, "hidePadsAndMaster");
     ASSERT_TRUE(hide.isShowing());
     const auto centre = s.getLocalArea(hide.getParentComponent(), hide.getBounds()).getCentre().toFloat();
     pointer.move(centre.translated(-1.0f, 0.0f));
