@@ -12,8 +12,6 @@
 #include "ui/controls/BrandWordmark.h"
 #include "ui/controls/Theme.h"
 
-#include <cmath>
-
 namespace mvs
 {
 namespace

@@ -11,8 +11,8 @@
 #include "ui/screen/MainScreenLayout.h"
 #include "ui/screen/OverlayStack.h"
 #include "ui/screen/PresetSaveFlow.h"
-#include "ui/screen/ScreenHost.h"
 #include "ui/screen/SaveFailureNotice.h"
+#include "ui/screen/ScreenHost.h"
 #include "ui/screen/common/OverlayPanel.h"
 #include "ui/screen/layers/LayerComponent.h"
 #include "ui/screen/layers/LayerDetailComponent.h"
@@ -47,7 +47,8 @@ class SessionController;
 // presets, settings, layer, master, save, pads, transpose and, in the standalone program,
 // devices). It wires every child's callbacks to the session and to each other, keeps a few
 // view states that are stored nowhere, mirrors what the engine plays twice a second, and
-// lays everything out again on every size or layer-count change.
+// lays everything out again on every size or layer-count change. The keyboard deck, the
+// overlay stack and the save and name flow do their own jobs; the screen forwards to them.
 //
 // What differs between the program and the plug-in (the devices overlay, the output chooser,
 // where the velocity curve goes) comes from the screen host it is given and owns. Message
