@@ -1,11 +1,11 @@
 #include "app/DevicesComponent.h"
-#include "ui/screen/settings/SettingsComponent.h"
 
-#include "DeviceTestSupport.h"
-#include "LibraryTestSupport.h"
-#include "ScreenTestSupport.h"
 #include "support/ScopedThemeLookAndFeel.h"
 #include "ui/controls/Theme.h"
+#include "ui/screen/LibraryTestSupport.h"
+#include "ui/screen/ScreenTestSupport.h"
+#include "ui/screen/settings/DeviceTestSupport.h"
+#include "ui/screen/settings/SettingsComponent.h"
 
 #include <gtest/gtest.h>
 
