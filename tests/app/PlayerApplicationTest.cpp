@@ -104,6 +104,7 @@ TEST(PlayerApplicationNames, NameVersionAndOneInstanceThroughTheProgramsOwnLayer
 {
     TestApplication app;
     EXPECT_EQ(app.getApplicationName(), "Marvessa Player");
+    EXPECT_EQ(app.getApplicationVersion(), "1.1.0");
     // On Linux the framework's own check is off: the single-instance layer decides.
     EXPECT_TRUE(app.moreThanOneInstanceAllowed());
     EXPECT_EQ(app.getProcessor(), nullptr);

@@ -4,6 +4,7 @@
 #include "devices/MidiManager.h"
 #include "engine/AudioEngine.h"
 #include "files/AppSettings.h"
+#include "files/BuildInfo.h"
 #include "files/FileAccess.h"
 #include "files/FileReference.h"
 #include "formats/LoadPipeline.h"
@@ -52,7 +53,7 @@ void setShown(juce::Component& component, bool shown)
 } // namespace
 
 const juce::String MainComponent::productName { "Marvessa Player" };
-const juce::String MainComponent::productVersion { "1.1.0" };
+const juce::String MainComponent::productVersion { buildInfo::version };
 const juce::String MainComponent::keyboardTagline { "SAMPLER PARA O PALCO" };
 const juce::String MainComponent::footerTagline { juce::CharPointer_UTF8("CAMADAS \xc2\xb7 PADS \xc2\xb7 AO VIVO") };
 

@@ -2,6 +2,7 @@
 
 #include "devices/AudioDeviceHost.h"
 #include "files/AppSettings.h"
+#include "files/BuildInfo.h"
 #include "files/DiagnosticsLog.h"
 #include "formats/LoadRecords.h"
 #include "session/PlayerProcessor.h"
@@ -245,7 +246,7 @@ juce::String SettingsComponent::audioStatusText(const AudioFigures& f)
 juce::String SettingsComponent::aboutText(bool plugin)
 {
     juce::StringArray lines;
-    lines.add(juce::String("Marvessa Player") + (plugin ? "  (plugin)" : "") + "  v" + "1.1.0");
+    lines.add(juce::String("Marvessa Player") + (plugin ? "  (plugin)" : "") + "  v" + buildInfo::version);
     lines.add("Marvessa");
     lines.add(utf8("Motor de \xc3\xa1udio em c\xc3\xb3" "digo nativo; seus arquivos SF2/SFZ ficam onde est\xc3\xa3o e nenhum dado \xc3\xa9 enviado "
                    "a servidor algum."));
