@@ -97,8 +97,6 @@ class PlayerApplication::TerminationSignal
 
 namespace
 {
-constexpr const char* transposeKey = "transpose";
-
 // An instrument named at start or by a later start that could not be opened: the screen shows
 // nothing of it, so the log keeps the path and the reason.
 void logUnopenedInstrument(const juce::File& file, LoadError code)
@@ -228,7 +226,7 @@ void PlayerApplication::applyStoredTranspose()
     auto* transpose = processor->params.transpose;
     if (transpose == nullptr)
         return;
-    const int stored = juce::jlimit(-12, 12, static_cast<int>(settings->getValue(transposeKey, 0)));
+    const int stored = juce::jlimit(-12, 12, static_cast<int>(settings->getValue(settingsKeys::transpose.name, 0)));
     transpose->setValueNotifyingHost(transpose->convertTo0to1(static_cast<float>(stored)));
 }
 

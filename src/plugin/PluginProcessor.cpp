@@ -20,10 +20,6 @@ namespace mvs
 {
 namespace
 {
-const juce::String settingVelocityCurve { "midi.velocityCurve" };
-const juce::String settingTranspose { "transpose" };
-constexpr int maxVelocityCurve = 3;
-constexpr int maxTranspose = 12;
 // Rescans made by the screen announce nothing; the host's program names follow within this.
 constexpr int programPollMs = 500;
 
@@ -76,16 +72,13 @@ PluginProcessor::~PluginProcessor()
 void PluginProcessor::applyStoredSettings()
 {
     // Read, never written back: only the settings panel stores the curve.
-    const auto curve = juce::jlimit(0.0, static_cast<double>(maxVelocityCurve),
-                                    std::trunc(settings->getNumber(settingVelocityCurve, 0.0)));
-    engine.velocityCurve.store(static_cast<std::int32_t>(curve));
+    engine.velocityCurve.store(static_cast<std::int32_t>(settings->get(settingsKeys::velocityCurve)));
 
     // The remembered transposition is applied once per instance, here; an editor opened later
     // must not overwrite what the host restored since.
     if (auto* transpose = params.transpose)
     {
-        const auto semitones = juce::jlimit(-static_cast<double>(maxTranspose), static_cast<double>(maxTranspose),
-                                            std::round(settings->getNumber(settingTranspose, 0.0)));
+        const auto semitones = settings->get(settingsKeys::transpose);
         transpose->setValueNotifyingHost(transpose->convertTo0to1(static_cast<float>(semitones)));
         syncParametersToEngine();
     }

@@ -22,11 +22,6 @@ const char* const SessionController::fileNotFoundText =
 
 namespace
 {
-const juce::String settingProgramChange { "midi.programChange" };
-const juce::String settingPadsVolume { "pads.volume" };
-const juce::String settingPadsLastKey { "pads.lastKey" };
-constexpr float defaultPadsVolumeDb = -6.0f;
-
 int wrapIndex(std::int64_t position, std::int64_t count)
 {
     return static_cast<int>(((position % count) + count) % count);
@@ -53,10 +48,9 @@ SessionController::SessionController(PlayerProcessor& processorToUse, PresetMana
     padLibrary.onPadReady = [this](int key, std::shared_ptr<const PadFile> pad) { onPadLoaded(key, std::move(pad)); };
 
     if (auto* padsVolume = processor.params.padsVolume)
-        setParameterPlain(padsVolume, static_cast<float>(settings.getNumber(settingPadsVolume, defaultPadsVolumeDb)));
+        setParameterPlain(padsVolume, static_cast<float>(settings.get(settingsKeys::padsVolume)));
 
-    lastPadKey = static_cast<int>(
-        juce::jlimit(0.0, 11.0, std::trunc(settings.getNumber(settingPadsLastKey, 0.0))));
+    lastPadKey = settings.get(settingsKeys::padsLastKey);
 
     // Only later changes of "pads_on" act; its state now is left as it is.
     if (auto* padsOn = processor.params.padsOn)
@@ -794,12 +788,12 @@ void SessionController::randomise(const RandomPresetOptions& options, juce::Rand
 
 bool SessionController::isProgramChangeEnabled() const
 {
-    return static_cast<bool>(settings.getValue(settingProgramChange, true));
+    return settings.get(settingsKeys::programChange);
 }
 
 void SessionController::setProgramChangeEnabled(bool enabled)
 {
-    settings.setValue(settingProgramChange, enabled);
+    settings.set(settingsKeys::programChange, enabled);
     settings.save();
 }
 
@@ -839,7 +833,7 @@ void SessionController::setPadsVolume(float db)
 {
     if (auto* padsVolume = processor.params.padsVolume)
         setParameterPlain(padsVolume, db);
-    settings.setValue(settingPadsVolume, static_cast<double>(db));
+    settings.set(settingsKeys::padsVolume, static_cast<double>(db));
     settings.save();
 }
 
@@ -855,7 +849,7 @@ void SessionController::setPadsKey(int key)
         return; // lastPadKey and the settings keep the last chosen key
     }
     lastPadKey = key;
-    settings.setValue(settingPadsLastKey, key);
+    settings.set(settingsKeys::padsLastKey, key);
     settings.save();
     padLibrary.requestKey(key);
     if (padsOn != nullptr && !padsOn->get())

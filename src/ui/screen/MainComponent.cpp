@@ -27,9 +27,9 @@ constexpr int chevronRight = 8, plus = 12, minus = 13;
 }
 
 constexpr int maxLayers = MainScreenLayout::maxLayers;
-constexpr const char* transposeKey = "transpose";
-constexpr const char* presetBarKey = "ui.presetBar";
-constexpr const char* velocityCurveKey = "midi.velocityCurve";
+constexpr const char* transposeKey = settingsKeys::transpose.name;
+constexpr const char* presetBarKey = settingsKeys::presetBar.name;
+constexpr const char* velocityCurveKey = settingsKeys::velocityCurve.name;
 
 // Captions over the choosers and the tagline under the wordmark: small, bold, spaced, muted.
 void styleCaption(juce::Label& label, const juce::String& text)

@@ -17,9 +17,9 @@ namespace mvs
 {
 namespace
 {
-constexpr const char* presetBarKey = "ui.presetBar";
-constexpr const char* programChangeKey = "midi.programChange";
-constexpr const char* velocityCurveKey = "midi.velocityCurve";
+constexpr const char* presetBarKey = settingsKeys::presetBar.name;
+constexpr const char* programChangeKey = settingsKeys::programChange.name;
+constexpr const char* velocityCurveKey = settingsKeys::velocityCurve.name;
 constexpr std::int64_t bytesPerMegabyte = 1048576;
 
 juce::String utf8(const char* text)
