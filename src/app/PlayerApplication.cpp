@@ -12,6 +12,7 @@
 #include "formats/LoadRecords.h"
 #include "session/PlayerProcessor.h"
 #include "session/SessionController.h"
+#include "session/StoredTranspose.h"
 #include "storage/LibraryManager.h"
 #include "storage/PresetManager.h"
 #include "ui/controls/EmbeddedResources.h"
@@ -194,7 +195,8 @@ void PlayerApplication::initialise(const juce::String& commandLine)
 
     settings = std::make_unique<AppSettings>(getAppDataFolder().getChildFile("settings.json"));
     settings->load();
-    applyStoredTranspose();
+    // Once per program run, here and never from a screen: the last transposition comes back.
+    applyStoredTranspose(*processor, *settings);
 
     presets = std::make_unique<PresetManager>(getAppDataFolder().getChildFile("Presets"));
     presets->getFolder().createDirectory();
@@ -218,16 +220,6 @@ void PlayerApplication::initialise(const juce::String& commandLine)
     mainWindow = std::make_unique<MainWindow>(getApplicationName(), std::move(component));
 
     openCommandLine(commandLine);
-}
-
-// Once per program run, here and never from a screen: the last transposition comes back.
-void PlayerApplication::applyStoredTranspose()
-{
-    auto* transpose = processor->params.transpose;
-    if (transpose == nullptr)
-        return;
-    const int stored = juce::jlimit(-12, 12, static_cast<int>(settings->getValue(settingsKeys::transpose.name, 0)));
-    transpose->setValueNotifyingHost(transpose->convertTo0to1(static_cast<float>(stored)));
 }
 
 void PlayerApplication::openCommandLine(const juce::String& commandLine)

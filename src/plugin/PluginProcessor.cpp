@@ -9,6 +9,7 @@
 #include "session/PresetExchange.h"
 #include "session/ProcessorState.h"
 #include "session/SessionController.h"
+#include "session/StoredTranspose.h"
 #include "storage/LibraryManager.h"
 #include "storage/PresetManager.h"
 #include "ui/controls/EmbeddedResources.h"
@@ -76,12 +77,8 @@ void PluginProcessor::applyStoredSettings()
 
     // The remembered transposition is applied once per instance, here; an editor opened later
     // must not overwrite what the host restored since.
-    if (auto* transpose = params.transpose)
-    {
-        const auto semitones = settings->get(settingsKeys::transpose);
-        transpose->setValueNotifyingHost(transpose->convertTo0to1(static_cast<float>(semitones)));
+    if (applyStoredTranspose(*this, *settings))
         syncParametersToEngine();
-    }
 }
 
 //==============================================================================
