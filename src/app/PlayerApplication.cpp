@@ -4,14 +4,13 @@
 #include "app/SingleInstance.h"
 #include "devices/AudioDeviceHost.h"
 #include "files/AppSettings.h"
-#include "files/BookmarkResolver.h"
-#include "files/DesktopFileAccess.h"
 #include "files/DiagnosticsLog.h"
-#include "files/DocumentBookmarkResolver.h"
+#include "files/FileAccess.h"
 #include "files/PathUtils.h"
 #include "formats/LoadRecords.h"
 #include "session/PlayerProcessor.h"
 #include "session/SessionController.h"
+#include "session/SessionObjects.h"
 #include "session/StoredTranspose.h"
 #include "storage/LibraryManager.h"
 #include "storage/PresetManager.h"
@@ -193,23 +192,14 @@ void PlayerApplication::initialise(const juce::String& commandLine)
 
     processor = std::make_unique<PlayerProcessor>();
 
-    settings = std::make_unique<AppSettings>(getAppDataFolder().getChildFile("settings.json"));
-    settings->load();
+    auto objects = SessionObjects::build(*processor, getAppDataFolder());
+    settings = std::move(objects.settings);
+    presets = std::move(objects.presets);
+    session = std::move(objects.session);
+    fileAccess = std::move(objects.fileAccess);
+    library = std::move(objects.library);
     // Once per program run, here and never from a screen: the last transposition comes back.
     applyStoredTranspose(*processor, *settings);
-
-    presets = std::make_unique<PresetManager>(getAppDataFolder().getChildFile("Presets"));
-    presets->getFolder().createDirectory();
-    presets->rescan();
-
-    session = std::make_unique<SessionController>(*processor, *presets, *settings);
-    setBookmarkResolver(std::make_unique<DocumentBookmarkResolver>());
-    fileAccess = std::make_unique<DesktopFileAccess>();
-
-    library = std::make_unique<LibraryManager>(getAppDataFolder().getChildFile("library.json"));
-    library->load();
-    library->refresh();
-    session->library = library.get();
 
     deviceHost = std::make_unique<AudioDeviceHost>(*processor, *settings);
     if (const auto error = deviceHost->open(); error.isNotEmpty())

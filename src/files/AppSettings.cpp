@@ -52,6 +52,8 @@ AppSettings::AppSettings(const juce::File& settingsFile)
     load();
 }
 
+juce::File AppSettings::fileIn(const juce::File& dataFolder) { return dataFolder.getChildFile("settings.json"); }
+
 void AppSettings::load()
 {
     recentFiles.clear();

@@ -23,6 +23,8 @@ public:
 
     // Also removes temporaries that a save killed mid-way left in the file's folder.
     explicit AppSettings(const juce::File& settingsFile);
+    // "settings.json" inside a data folder (the application-data folder in both deliverables).
+    static juce::File fileIn(const juce::File& dataFolder);
     AppSettings(const AppSettings&) = delete;
     AppSettings& operator=(const AppSettings&) = delete;
 

@@ -1,14 +1,13 @@
 #include "plugin/PluginProcessor.h"
 
 #include "files/AppSettings.h"
-#include "files/BookmarkResolver.h"
-#include "files/DesktopFileAccess.h"
-#include "files/DocumentBookmarkResolver.h"
+#include "files/FileAccess.h"
 #include "plugin/PluginEditor.h"
 #include "plugin/QuietLog.h"
 #include "session/PresetExchange.h"
 #include "session/ProcessorState.h"
 #include "session/SessionController.h"
+#include "session/SessionObjects.h"
 #include "session/StoredTranspose.h"
 #include "storage/LibraryManager.h"
 #include "storage/PresetManager.h"
@@ -36,15 +35,12 @@ PluginProcessor::PluginProcessor()
    #if !JUCE_DEBUG
     QuietLog::installUnlessLogging();
    #endif
-    settings = std::make_unique<AppSettings>(getAppDataFolder().getChildFile("settings.json"));
-    presets = std::make_unique<PresetManager>(PresetManager::defaultFolder());
-    session = std::make_unique<SessionController>(*this, *presets, *settings);
-    setBookmarkResolver(std::make_unique<DocumentBookmarkResolver>());
-    fileAccess = std::make_unique<DesktopFileAccess>();
-    library = std::make_unique<LibraryManager>(LibraryManager::defaultLibraryFile());
-    library->load();
-    library->refresh();
-    session->library = library.get();
+    auto objects = SessionObjects::build(*this, getAppDataFolder());
+    settings = std::move(objects.settings);
+    presets = std::move(objects.presets);
+    session = std::move(objects.session);
+    fileAccess = std::move(objects.fileAccess);
+    library = std::move(objects.library);
     applyStoredSettings();
 
     refreshPrograms();
