@@ -38,13 +38,15 @@ struct PadFile;
 //
 // Threads: everything runs on the message thread except parameterValueChanged, which any
 // thread may call and which only exchanges an atomic and posts. Posted and delayed calls hold
-// a weak reference to aliveToken, never a bare `this`. The public data members are read by
-// the screens; only the controller writes them.
+// a weak reference to aliveToken (the audition's to its own), never a bare `this`. The public
+// data members are read by the screens; only the controller (the audition's, its audition)
+// writes them.
 class SessionController : public juce::ChangeBroadcaster, public juce::AudioProcessorParameter::Listener
 {
 public:
     static constexpr int numLayers = 10;
-    static constexpr int auditionLayerIndex = SessionAudition::requestIndex; // the loader request index of the audition
+    // The loader request index of the audition.
+    static constexpr int auditionLayerIndex = SessionAudition::requestIndex;
     static constexpr int maxCandidatesPerFile = 8;
 
     using AuditionState = SessionAudition::State;

@@ -13,7 +13,8 @@ namespace mvs
 {
 namespace
 {
-struct AuditionOnItsOwn : ::testing::Test
+// The loader works on its own thread.
+struct SessionAuditionAloneConcurrency : ::testing::Test
 {
     test::TempFolder folder;
     PlayerProcessor processor;
@@ -23,7 +24,7 @@ struct AuditionOnItsOwn : ::testing::Test
     SessionAudition audition { processor.engine, loader, [this](const FileReference&) { return foundAt; },
                                "nowhere" };
 
-    AuditionOnItsOwn()
+    SessionAuditionAloneConcurrency()
     {
         audition.onChanged = [this] { ++changes; };
     }
@@ -31,7 +32,7 @@ struct AuditionOnItsOwn : ::testing::Test
 } // namespace
 
 // The audition loads from where its finder says and still names the file it was asked for.
-TEST_F(AuditionOnItsOwn, LoadsWhatTheFinderFoundUnderTheNamedFile)
+TEST_F(SessionAuditionAloneConcurrency, LoadsWhatTheFinderFoundUnderTheNamedFile)
 {
     const auto named = FileReference(folder.child("Old place/Organ.sf2"));
     foundAt = FileReference(test::writeSoundFont(folder.child("New place/Organ.sf2"), { "Drawbars" }));
@@ -55,7 +56,7 @@ TEST_F(AuditionOnItsOwn, LoadsWhatTheFinderFoundUnderTheNamedFile)
     EXPECT_EQ(changes, 3);
 }
 
-TEST_F(AuditionOnItsOwn, AFileTheFinderDoesNotFindShowsTheGivenText)
+TEST_F(SessionAuditionAloneConcurrency, AFileTheFinderDoesNotFindShowsTheGivenText)
 {
     audition.audition(FileReference(folder.child("Gone.sf2")), 2, "Gone", true);
     EXPECT_EQ(audition.state, SessionAudition::State::error);
