@@ -21,7 +21,7 @@ if(MVS_BUILD_FUZZ)
   return()
 endif()
 
-set(MVS_PRODUCT_VERSION 1.1.0)
+set(MVS_PRODUCT_VERSION ${PROJECT_VERSION})
 
 # Code that may end up in the plug-in's module: position-independent, nothing exported.
 function(mvs_product_code_properties target)
@@ -65,7 +65,7 @@ mvs_product_code_properties(mvs_product_juce)
 # editor holds it). The devices layer is the program's alone (mvs_product_devices).
 set(MVS_PRODUCT_SOURCES ${MVS_CORE_SOURCES} ${MVS_UI_CONTROLS_SOURCES} ${MVS_UI_SCREEN_SOURCES})
 add_library(mvs_product_code STATIC ${MVS_PRODUCT_SOURCES})
-target_include_directories(mvs_product_code PUBLIC ${CMAKE_SOURCE_DIR}/src)
+target_include_directories(mvs_product_code PUBLIC ${CMAKE_SOURCE_DIR}/src ${MVS_GENERATED_INCLUDE_DIR})
 target_link_libraries(mvs_product_code PUBLIC mvs_product_juce)
 if(TARGET mvs_resources)
   target_link_libraries(mvs_product_code PUBLIC mvs_resources)

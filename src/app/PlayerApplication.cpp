@@ -5,14 +5,14 @@
 #include "app/SingleInstance.h"
 #include "devices/AudioDeviceHost.h"
 #include "files/AppSettings.h"
-#include "files/BookmarkResolver.h"
-#include "files/DesktopFileAccess.h"
 #include "files/DiagnosticsLog.h"
-#include "files/DocumentBookmarkResolver.h"
+#include "files/FileAccess.h"
 #include "files/PathUtils.h"
 #include "formats/LoadRecords.h"
 #include "session/PlayerProcessor.h"
 #include "session/SessionController.h"
+#include "session/SessionObjects.h"
+#include "session/StoredTranspose.h"
 #include "storage/LibraryManager.h"
 #include "storage/PresetManager.h"
 #include "ui/controls/EmbeddedResources.h"
@@ -98,8 +98,6 @@ class PlayerApplication::TerminationSignal
 
 namespace
 {
-constexpr const char* transposeKey = "transpose";
-
 // An instrument named at start or by a later start that could not be opened: the screen shows
 // nothing of it, so the log keeps the path and the reason.
 void logUnopenedInstrument(const juce::File& file, LoadError code)
@@ -195,22 +193,14 @@ void PlayerApplication::initialise(const juce::String& commandLine)
 
     processor = std::make_unique<PlayerProcessor>();
 
-    settings = std::make_unique<AppSettings>(getAppDataFolder().getChildFile("settings.json"));
-    settings->load();
-    applyStoredTranspose();
-
-    presets = std::make_unique<PresetManager>(getAppDataFolder().getChildFile("Presets"));
-    presets->getFolder().createDirectory();
-    presets->rescan();
-
-    session = std::make_unique<SessionController>(*processor, *presets, *settings);
-    setBookmarkResolver(std::make_unique<DocumentBookmarkResolver>());
-    fileAccess = std::make_unique<DesktopFileAccess>();
-
-    library = std::make_unique<LibraryManager>(getAppDataFolder().getChildFile("library.json"));
-    library->load();
-    library->refresh();
-    session->library = library.get();
+    auto objects = SessionObjects::build(*processor, getAppDataFolder());
+    settings = std::move(objects.settings);
+    presets = std::move(objects.presets);
+    session = std::move(objects.session);
+    fileAccess = std::move(objects.fileAccess);
+    library = std::move(objects.library);
+    // Once per program run, here and never from a screen: the last transposition comes back.
+    applyStoredTranspose(*processor, *settings);
 
     deviceHost = std::make_unique<AudioDeviceHost>(*processor, *settings);
     if (const auto error = deviceHost->open(); error.isNotEmpty())
@@ -222,16 +212,6 @@ void PlayerApplication::initialise(const juce::String& commandLine)
     mainWindow = std::make_unique<MainWindow>(getApplicationName(), std::move(component));
 
     openCommandLine(commandLine);
-}
-
-// Once per program run, here and never from a screen: the last transposition comes back.
-void PlayerApplication::applyStoredTranspose()
-{
-    auto* transpose = processor->params.transpose;
-    if (transpose == nullptr)
-        return;
-    const int stored = juce::jlimit(-12, 12, static_cast<int>(settings->getValue(transposeKey, 0)));
-    transpose->setValueNotifyingHost(transpose->convertTo0to1(static_cast<float>(stored)));
 }
 
 void PlayerApplication::openCommandLine(const juce::String& commandLine)

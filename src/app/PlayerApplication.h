@@ -65,7 +65,6 @@ private:
     void openCommandLine(const juce::String& commandLine);
     // Deletes every object still set, in reverse order of creation.
     void deleteObjects();
-    void applyStoredTranspose();
 
     // Lives from the claim at start-up to the very end, so a later start always finds us.
     std::unique_ptr<SingleInstance> singleInstance;

@@ -64,7 +64,7 @@ AudioDeviceHost::~AudioDeviceHost()
 
 juce::String AudioDeviceHost::open()
 {
-    const auto stateText = settings.getValue(deviceStateKey, juce::String()).toString();
+    const auto stateText = settings.get(settingsKeys::audioDeviceState);
     std::unique_ptr<juce::XmlElement> savedState;
     if (stateText.isNotEmpty())
         savedState = juce::XmlDocument::parse(stateText);
@@ -214,7 +214,7 @@ void AudioDeviceHost::noteRunningState(juce::String reason)
 
 void AudioDeviceHost::retryStoredDevice()
 {
-    const auto stateText = settings.getValue(deviceStateKey, juce::String()).toString();
+    const auto stateText = settings.get(settingsKeys::audioDeviceState);
     auto state = stateText.isNotEmpty() ? juce::XmlDocument::parse(stateText) : nullptr;
     if (state != nullptr && !state->hasTagName("DEVICESETUP"))
         state.reset();
@@ -287,7 +287,7 @@ void AudioDeviceHost::saveDeviceState()
                 return;
             state->setAttribute("audioDeviceOutChans", outputs.toString(2));
         }
-        else if (const auto stored = juce::XmlDocument::parse(settings.getValue(deviceStateKey, juce::String()).toString());
+        else if (const auto stored = juce::XmlDocument::parse(settings.get(settingsKeys::audioDeviceState));
                  stored != nullptr && stored->hasAttribute("audioDeviceOutChans")
                  && stored->getStringAttribute("deviceType") == state->getStringAttribute("deviceType")
                  && outputNamedBy(*stored) == outputNamedBy(*state))
@@ -311,7 +311,7 @@ void AudioDeviceHost::saveDeviceState()
     // Without a chosen setup (the defaults opened, or nothing could open) the stored choice is
     // kept: a start without the user's device must not forget it for the next start.
     if (state != nullptr)
-        settings.setValue(deviceStateKey, state->toString(juce::XmlElement::TextFormat().singleLine()));
+        settings.set(settingsKeys::audioDeviceState, state->toString(juce::XmlElement::TextFormat().singleLine()));
     settings.save();
 }
 } // namespace mvs

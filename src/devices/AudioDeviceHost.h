@@ -2,6 +2,7 @@
 
 #include "devices/HostDeviceManager.h"
 #include "devices/MidiManager.h"
+#include "files/SettingsKeys.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -43,7 +44,7 @@ public:
         int xruns = 0;
     };
 
-    static constexpr const char* deviceStateKey = "audioDeviceState";
+    static constexpr const char* deviceStateKey = settingsKeys::audioDeviceState.name;
     static constexpr int retryIntervalMs = 2000;
 
     AudioDeviceHost(PlayerProcessor& processor, AppSettings& settings);

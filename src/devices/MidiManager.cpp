@@ -25,9 +25,10 @@ int leadingInteger(const juce::String& text)
     return negative ? -value : value;
 }
 
-juce::String settingText(const AppSettings& settings, const char* key)
+// Only a stored text counts; anything else reads as none.
+juce::String settingText(const AppSettings& settings, const TextSetting& key)
 {
-    const auto value = settings.getValue(key, juce::String());
+    const auto value = settings.getValue(key.name, juce::String());
     return value.isString() ? value.toString() : juce::String();
 }
 } // namespace
@@ -44,14 +45,14 @@ MidiManager::MidiManager(juce::AudioDeviceManager& manager, juce::AudioProcessor
             deviceManager.setMidiInputDeviceEnabled(identifier, enabled);
         };
 
-    disabledIds.addTokens(settingText(settings, disabledDevicesKey), "\n", {});
+    disabledIds.addTokens(settingText(settings, settingsKeys::midiDisabledDevices), "\n", {});
     disabledIds.removeEmptyStrings(false);
 
-    setVelocityCurve(std::clamp(static_cast<int>(settings.getValue(velocityCurveKey, 0)), 0, 3));
-    inputChannel.store(std::clamp(static_cast<int>(settings.getValue(inputChannelKey, 0)), 0, 16));
+    setVelocityCurve(settings.get(settingsKeys::velocityCurve));
+    inputChannel.store(settings.get(settingsKeys::midiInputChannel));
 
     {
-        auto parsed = parseDeviceChannels(settingText(settings, deviceChannelsKey));
+        auto parsed = parseDeviceChannels(settingText(settings, settingsKeys::midiDeviceChannels));
         const juce::ScopedLock hold(lock);
         deviceChannels = std::move(parsed);
     }
@@ -162,7 +163,7 @@ void MidiManager::setInputChannel(int channel)
 {
     inputChannel.store(std::clamp(channel, 0, 16));
     silenceAllNotes();
-    settings.setValue(inputChannelKey, inputChannel.load());
+    settings.set(settingsKeys::midiInputChannel, inputChannel.load());
     settings.save();
     sendChangeMessage();
 }
@@ -172,7 +173,7 @@ void MidiManager::setVelocityCurve(int curve)
     // Callers pass 0..3; the engine clamps whatever reaches it.
     velocityCurve = curve;
     processor.engine.velocityCurve.store(curve);
-    settings.setValue(velocityCurveKey, curve);
+    settings.set(settingsKeys::velocityCurve, curve);
     settings.save();
     sendChangeMessage();
 }
@@ -201,7 +202,7 @@ void MidiManager::setDeviceChannel(const juce::String& identifier, int channel)
     juce::StringArray lines;
     for (const auto& [id, fixed] : deviceChannels)
         lines.add(id + "\t" + juce::String(fixed));
-    settings.setValue(deviceChannelsKey, lines.joinIntoString("\n"));
+    settings.set(settingsKeys::midiDeviceChannels, lines.joinIntoString("\n"));
     settings.save();
     sendChangeMessage();
 }
@@ -223,7 +224,7 @@ void MidiManager::setDeviceEnabled(const juce::String& identifier, bool enabled)
     }
 
     applyDeviceSwitches();
-    settings.setValue(disabledDevicesKey, disabledIds.joinIntoString("\n"));
+    settings.set(settingsKeys::midiDisabledDevices, disabledIds.joinIntoString("\n"));
     settings.save();
     sendChangeMessage();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "files/SettingsKeys.h"
+
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_utils/juce_audio_utils.h>
 
@@ -44,10 +46,10 @@ public:
         std::function<void(const juce::String& identifier, bool enabled)> setDeviceEnabled;
     };
 
-    static constexpr const char* disabledDevicesKey = "midi.disabledDevices";
-    static constexpr const char* velocityCurveKey = "midi.velocityCurve";
-    static constexpr const char* inputChannelKey = "midi.inputChannel";
-    static constexpr const char* deviceChannelsKey = "midi.deviceChannels";
+    static constexpr const char* disabledDevicesKey = settingsKeys::midiDisabledDevices.name;
+    static constexpr const char* velocityCurveKey = settingsKeys::velocityCurve.name;
+    static constexpr const char* inputChannelKey = settingsKeys::midiInputChannel.name;
+    static constexpr const char* deviceChannelsKey = settingsKeys::midiDeviceChannels.name;
     static constexpr int pollIntervalMs = 2000;
 
     MidiManager(juce::AudioDeviceManager& deviceManager, juce::AudioProcessorPlayer& player,

@@ -52,6 +52,8 @@ AppSettings::AppSettings(const juce::File& settingsFile)
     load();
 }
 
+juce::File AppSettings::fileIn(const juce::File& dataFolder) { return dataFolder.getChildFile("settings.json"); }
+
 void AppSettings::load()
 {
     recentFiles.clear();
@@ -119,6 +121,30 @@ void AppSettings::setValue(const juce::String& key, const juce::var& value)
         return; // no identifier can hold an empty name, and no reader asks for one
     values.set(juce::Identifier(key), value.clone());
 }
+
+juce::String AppSettings::get(const TextSetting& key) const
+{
+    return getValue(key.name, juce::String(juce::CharPointer_UTF8(key.defaultValue))).toString();
+}
+
+bool AppSettings::get(const FlagSetting& key) const { return static_cast<bool>(getValue(key.name, key.defaultValue)); }
+
+double AppSettings::get(const NumberSetting& key) const { return getNumber(key.name, key.defaultValue); }
+
+int AppSettings::get(const WholeSetting& key) const
+{
+    const auto stored = getNumber(key.name, key.defaultValue);
+    const auto whole = key.rounding == WholeSetting::Rounding::nearest ? std::round(stored) : std::trunc(stored);
+    return static_cast<int>(juce::jlimit(static_cast<double>(key.minimum), static_cast<double>(key.maximum), whole));
+}
+
+void AppSettings::set(const TextSetting& key, const juce::String& value) { setValue(key.name, value); }
+
+void AppSettings::set(const FlagSetting& key, bool value) { setValue(key.name, value); }
+
+void AppSettings::set(const NumberSetting& key, double value) { setValue(key.name, value); }
+
+void AppSettings::set(const WholeSetting& key, int value) { setValue(key.name, value); }
 
 void AppSettings::addSearchDirectory(const juce::File& folder)
 {

@@ -2,6 +2,7 @@
 
 #include "files/DamagedFileKeeper.h"
 #include "files/SaveStatus.h"
+#include "files/SettingsKeys.h"
 
 #include <juce_core/juce_core.h>
 
@@ -22,6 +23,8 @@ public:
 
     // Also removes temporaries that a save killed mid-way left in the file's folder.
     explicit AppSettings(const juce::File& settingsFile);
+    // "settings.json" inside a data folder (the application-data folder in both deliverables).
+    static juce::File fileIn(const juce::File& dataFolder);
     AppSettings(const AppSettings&) = delete;
     AppSettings& operator=(const AppSettings&) = delete;
 
@@ -34,6 +37,17 @@ public:
     // objects and non-finite values never reach a conversion undefined for them. Callers clamp.
     double getNumber(const juce::String& key, double fallback) const;
     void setValue(const juce::String& key, const juce::var& value);
+
+    // The keys of settingsKeys, each by its kind: default and range come from the key. Writers
+    // store the value as given (a whole number as a number, a switch as true or false).
+    juce::String get(const TextSetting& key) const;
+    bool get(const FlagSetting& key) const;
+    double get(const NumberSetting& key) const;
+    int get(const WholeSetting& key) const;
+    void set(const TextSetting& key, const juce::String& value);
+    void set(const FlagSetting& key, bool value);
+    void set(const NumberSetting& key, double value);
+    void set(const WholeSetting& key, int value);
 
     void addSearchDirectory(const juce::File& folder);
     void addRecentFile(const juce::File& file);

@@ -1,6 +1,7 @@
 #include "files/DiagnosticsLog.h"
 
 #include "files/AppSettings.h"
+#include "files/BuildInfo.h"
 #include "files/PathUtils.h"
 
 #include <atomic>
@@ -105,7 +106,7 @@ juce::File exportFile()
 juce::String buildSessionHeader()
 {
     juce::String header;
-    header << "=== Marvessa Player " << "1.1.0" << " (build " << "40" << ") ===\r\n";
+    header << "=== Marvessa Player " << buildInfo::version << " (build " << buildInfo::buildNumber << ") ===\r\n";
     header << juce::SystemStats::getOperatingSystemName() << " | " << juce::SystemStats::getDeviceDescription()
            << " | " << juce::SystemStats::getDeviceManufacturer() << "\r\n";
     header << juce::SystemStats::getMemorySizeInMegabytes() << " MB de memoria, " << juce::SystemStats::getNumCpus()

@@ -1,7 +1,7 @@
 #include "formats/LoadPipeline.h"
 
+#include "files/BuildInfo.h"
 #include "formats/LoadCancellation.h"
-
 #include "formats/Sf2File.h"
 #include "formats/SfzParser.h"
 
@@ -13,10 +13,6 @@ namespace mvs
 {
 namespace
 {
-// The program's version and build number as support reads them in the diagnostics tag.
-constexpr const char* programVersion = "1.1.0";
-constexpr const char* programBuild = "40";
-
 constexpr std::int64_t bytesPerMegabyte = 1048576;
 
 juce::String middleDot() { return juce::String::fromUTF8(" \xc2\xb7 "); }
@@ -270,7 +266,7 @@ juce::String describeLoadDiagnostics(LoadError code, const FileReference& file, 
     if (where.isNotEmpty() && where != juce::String::fromUTF8("este computador"))
         tag << dot << "em " << where;
 
-    tag << dot << "v" << programVersion << "+" << programBuild << "]";
+    tag << dot << "v" << buildInfo::version << "+" << buildInfo::buildNumber << "]";
     return tag;
 }
 

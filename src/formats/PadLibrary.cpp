@@ -381,14 +381,14 @@ void PadLibrary::saveSettings()
         if (files[(size_t) k].isNotEmpty())
             lines.add(juce::String(k) + "=" + files[(size_t) k]);
 
-    settings.setValue("pads.folder", folder);
-    settings.setValue("pads.map", lines.joinIntoString("\n"));
+    settings.set(settingsKeys::padsFolder, folder);
+    settings.set(settingsKeys::padsMap, lines.joinIntoString("\n"));
     settings.save();
 }
 
 void PadLibrary::loadSettings()
 {
-    folder = settings.getValue("pads.folder", juce::String()).toString();
+    folder = settings.get(settingsKeys::padsFolder);
     files = {};
 
     if (!fileFromStoredPath(folder).isDirectory() && defaultFolder.isDirectory())
@@ -399,7 +399,7 @@ void PadLibrary::loadSettings()
     }
 
     juce::StringArray lines;
-    lines.addLines(settings.getValue("pads.map", juce::String()).toString());
+    lines.addLines(settings.get(settingsKeys::padsMap));
     for (const auto& line : lines)
     {
         const int equals = line.indexOfChar('=');

@@ -8,8 +8,8 @@
 
 namespace mvs
 {
-const juce::String PluginEditor::settingWidth { "plugin.editorWidth" };
-const juce::String PluginEditor::settingHeight { "plugin.editorHeight" };
+const juce::String PluginEditor::settingWidth { settingsKeys::pluginEditorWidth.name };
+const juce::String PluginEditor::settingHeight { settingsKeys::pluginEditorHeight.name };
 
 namespace
 {

@@ -1,14 +1,14 @@
 #include "plugin/PluginProcessor.h"
 
 #include "files/AppSettings.h"
-#include "files/BookmarkResolver.h"
-#include "files/DesktopFileAccess.h"
-#include "files/DocumentBookmarkResolver.h"
+#include "files/FileAccess.h"
 #include "plugin/PluginEditor.h"
 #include "plugin/QuietLog.h"
 #include "session/PresetExchange.h"
 #include "session/ProcessorState.h"
 #include "session/SessionController.h"
+#include "session/SessionObjects.h"
+#include "session/StoredTranspose.h"
 #include "storage/LibraryManager.h"
 #include "storage/PresetManager.h"
 #include "ui/controls/EmbeddedResources.h"
@@ -20,10 +20,6 @@ namespace mvs
 {
 namespace
 {
-const juce::String settingVelocityCurve { "midi.velocityCurve" };
-const juce::String settingTranspose { "transpose" };
-constexpr int maxVelocityCurve = 3;
-constexpr int maxTranspose = 12;
 // Rescans made by the screen announce nothing; the host's program names follow within this.
 constexpr int programPollMs = 500;
 
@@ -39,15 +35,12 @@ PluginProcessor::PluginProcessor()
    #if !JUCE_DEBUG
     QuietLog::installUnlessLogging();
    #endif
-    settings = std::make_unique<AppSettings>(getAppDataFolder().getChildFile("settings.json"));
-    presets = std::make_unique<PresetManager>(PresetManager::defaultFolder());
-    session = std::make_unique<SessionController>(*this, *presets, *settings);
-    setBookmarkResolver(std::make_unique<DocumentBookmarkResolver>());
-    fileAccess = std::make_unique<DesktopFileAccess>();
-    library = std::make_unique<LibraryManager>(LibraryManager::defaultLibraryFile());
-    library->load();
-    library->refresh();
-    session->library = library.get();
+    auto objects = SessionObjects::build(*this, getAppDataFolder());
+    settings = std::move(objects.settings);
+    presets = std::move(objects.presets);
+    session = std::move(objects.session);
+    fileAccess = std::move(objects.fileAccess);
+    library = std::move(objects.library);
     applyStoredSettings();
 
     refreshPrograms();
@@ -76,19 +69,12 @@ PluginProcessor::~PluginProcessor()
 void PluginProcessor::applyStoredSettings()
 {
     // Read, never written back: only the settings panel stores the curve.
-    const auto curve = juce::jlimit(0.0, static_cast<double>(maxVelocityCurve),
-                                    std::trunc(settings->getNumber(settingVelocityCurve, 0.0)));
-    engine.velocityCurve.store(static_cast<std::int32_t>(curve));
+    engine.velocityCurve.store(static_cast<std::int32_t>(settings->get(settingsKeys::velocityCurve)));
 
     // The remembered transposition is applied once per instance, here; an editor opened later
     // must not overwrite what the host restored since.
-    if (auto* transpose = params.transpose)
-    {
-        const auto semitones = juce::jlimit(-static_cast<double>(maxTranspose), static_cast<double>(maxTranspose),
-                                            std::round(settings->getNumber(settingTranspose, 0.0)));
-        transpose->setValueNotifyingHost(transpose->convertTo0to1(static_cast<float>(semitones)));
+    if (applyStoredTranspose(*this, *settings))
         syncParametersToEngine();
-    }
 }
 
 //==============================================================================

@@ -255,14 +255,14 @@ void MidiLearn::saveMap()
             o->setProperty("mode", m.mode == Mode::follow ? "follow" : "toggle");
         list.add(juce::var(o));
     }
-    settings.setValue("midi.ccMap", JsonWriter::toSingleLine(juce::var(list)));
+    settings.set(settingsKeys::midiControllerMap, JsonWriter::toSingleLine(juce::var(list)));
     settings.save();
 }
 
 void MidiLearn::loadMap()
 {
     mappings.clear();
-    const auto parsed = JsonReader::parse(settings.getValue("midi.ccMap", "[]").toString());
+    const auto parsed = JsonReader::parse(settings.get(settingsKeys::midiControllerMap));
     const auto* list = parsed.getArray();
     if (list == nullptr)
         return;

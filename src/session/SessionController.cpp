@@ -22,11 +22,6 @@ const char* const SessionController::fileNotFoundText =
 
 namespace
 {
-const juce::String settingProgramChange { "midi.programChange" };
-const juce::String settingPadsVolume { "pads.volume" };
-const juce::String settingPadsLastKey { "pads.lastKey" };
-constexpr float defaultPadsVolumeDb = -6.0f;
-
 int wrapIndex(std::int64_t position, std::int64_t count)
 {
     return static_cast<int>(((position % count) + count) % count);
@@ -46,17 +41,23 @@ SessionController::SessionController(PlayerProcessor& processorToUse, PresetMana
       midiLearn(processorToUse, processorToUse.controllerQueue, settingsStore),
       padLibrary(settingsStore),
       loader(),
+      auditionPlayer(processorToUse.engine, loader, [this](const FileReference& file) { return findAuditionFile(file); },
+                     juce::String::fromUTF8(fileNotFoundText)),
       aliveToken(std::make_shared<bool>(true))
 {
     aliveWeak = aliveToken;
+    auditionPlayer.onChanged = [this]
+    {
+        if (onAuditionChanged)
+            onAuditionChanged();
+    };
 
     padLibrary.onPadReady = [this](int key, std::shared_ptr<const PadFile> pad) { onPadLoaded(key, std::move(pad)); };
 
     if (auto* padsVolume = processor.params.padsVolume)
-        setParameterPlain(padsVolume, static_cast<float>(settings.getNumber(settingPadsVolume, defaultPadsVolumeDb)));
+        setParameterPlain(padsVolume, static_cast<float>(settings.get(settingsKeys::padsVolume)));
 
-    lastPadKey = static_cast<int>(
-        juce::jlimit(0.0, 11.0, std::trunc(settings.getNumber(settingPadsLastKey, 0.0))));
+    lastPadKey = settings.get(settingsKeys::padsLastKey);
 
     // Only later changes of "pads_on" act; its state now is left as it is.
     if (auto* padsOn = processor.params.padsOn)
@@ -72,8 +73,9 @@ SessionController::SessionController(PlayerProcessor& processorToUse, PresetMana
 
 SessionController::~SessionController()
 {
-    // Delayed phrase notes and posted "pads_on" work check this first.
+    // Posted "pads_on" work and load results check this first (the audition has a token of its own).
     aliveToken.reset();
+    auditionPlayer.onChanged = nullptr;
 
     processor.onSessionRestored = nullptr;
     midiLearn.onProgramChange = nullptr;
@@ -434,137 +436,29 @@ void SessionController::applyPadsOn(bool on)
 //==============================================================================
 // Audition
 
-void SessionController::setAuditionState(AuditionState state, const juce::String& text)
+std::optional<FileReference> SessionController::findAuditionFile(const FileReference& file) const
 {
-    auditionState = state;
-    auditionStatus = text;
-    if (onAuditionChanged)
-        onAuditionChanged();
-}
-
-void SessionController::postSilence()
-{
-    processor.engine.postAllNotesOff();
+    if (file.usesBookmark())
+        return file.existsAsFile() ? std::optional<FileReference>(file) : std::nullopt;
+    const auto path = resolveInstrumentFile(file);
+    if (path.isEmpty() || !isRegularFile(fileFromStoredPath(path)))
+        return std::nullopt;
+    auto found = file;
+    found.path = path; // no search directory is added for an audition
+    return found;
 }
 
 void SessionController::audition(const FileReference& file, int presetIndex, const juce::String& name,
                                  bool playPhraseWhenLoaded)
 {
-    ++auditionGeneration;
-    postSilence();
-    auditionFile = file;
-    auditionPresetIndex = presetIndex;
-
-    FileReference toLoad = file;
-    bool found = false;
-    if (!file.usesBookmark())
-    {
-        const auto path = resolveInstrumentFile(file);
-        if (path.isNotEmpty() && isRegularFile(fileFromStoredPath(path)))
-        {
-            found = true;
-            toLoad.path = path; // no search directory is added for an audition
-        }
-    }
-    else
-    {
-        found = file.existsAsFile();
-    }
-    if (!found)
-    {
-        supersedeRequests(auditionLayerIndex, true);
-        setAuditionState(AuditionState::error, juce::String::fromUTF8(fileNotFoundText));
-        return;
-    }
-
-    setAuditionState(AuditionState::loading, "Carregando " + name + "...");
-
-    const auto generation = supersedeRequests(auditionLayerIndex, false);
-    LoadRequest request;
-    request.layer = auditionLayerIndex;
-    request.file = toLoad;
-    request.presetIndex = presetIndex;
-    request.name = name;
-    loader.load(request,
-                [weak = aliveWeak, this, generation, playPhraseWhenLoaded](const LoadResult& result)
-                {
-                    if (weak.expired() || requestGenerations[auditionLayerIndex] != generation)
-                        return;
-                    onAuditionLoaded(result, playPhraseWhenLoaded);
-                });
+    auditionPlayer.audition(file, presetIndex, name, playPhraseWhenLoaded);
 }
 
-void SessionController::onAuditionLoaded(const LoadResult& result, bool playPhraseWhenLoaded)
-{
-    if (result.code == LoadError::cancelled)
-        return;
-    if (result.code == LoadError::ok && result.instrument != nullptr)
-    {
-        const auto name = result.instrument->name;
-        processor.engine.setAuditionInstrument(result.instrument);
-        setAuditionState(AuditionState::playing, name);
-        if (playPhraseWhenLoaded)
-            playAuditionPhrase();
-        return;
-    }
-    processor.engine.setAuditionInstrument(nullptr);
-    setAuditionState(AuditionState::error, result.userMessage());
-}
+void SessionController::stopAudition() { auditionPlayer.stop(); }
 
-void SessionController::stopAudition()
-{
-    if (auditionState == AuditionState::idle)
-        return;
-    ++auditionGeneration;
-    postSilence();
-    // A load still under way for the audition is withdrawn: its result must not start it again.
-    supersedeRequests(auditionLayerIndex, true);
-    processor.engine.setAuditionInstrument(nullptr);
-    auditionFile = FileReference();
-    auditionPresetIndex = -1;
-    auditionState = AuditionState::idle;
-    auditionStatus = {};
-    if (onAuditionChanged)
-        onAuditionChanged();
-}
+void SessionController::playAuditionPhrase() { auditionPlayer.playPhrase(); }
 
-void SessionController::playAuditionPhrase()
-{
-    const auto generation = ++auditionGeneration;
-    postSilence();
-    for (const auto& entry : auditionPhrase)
-    {
-        if (entry.delayMs == 0)
-        {
-            playPhraseNote(generation, entry.note, entry.on);
-            continue;
-        }
-        juce::Timer::callAfterDelay(entry.delayMs,
-                                    [weak = aliveWeak, this, generation, note = entry.note, on = entry.on]
-                                    {
-                                        if (weak.expired())
-                                            return;
-                                        playPhraseNote(generation, note, on);
-                                    });
-    }
-}
-
-void SessionController::playPhraseNote(std::int32_t generation, int note, bool on)
-{
-    if (auditionGeneration != generation || auditionState != AuditionState::playing)
-        return;
-    const auto clamped = juce::jlimit(0, 127, note);
-    if (on)
-        processor.engine.postAuditionNoteOn(clamped);
-    else
-        processor.engine.postAuditionNoteOff(clamped);
-}
-
-void SessionController::replayAudition()
-{
-    if (auditionState == AuditionState::playing)
-        playAuditionPhrase();
-}
+void SessionController::replayAudition() { auditionPlayer.replay(); }
 
 //==============================================================================
 // Presets
@@ -794,12 +688,12 @@ void SessionController::randomise(const RandomPresetOptions& options, juce::Rand
 
 bool SessionController::isProgramChangeEnabled() const
 {
-    return static_cast<bool>(settings.getValue(settingProgramChange, true));
+    return settings.get(settingsKeys::programChange);
 }
 
 void SessionController::setProgramChangeEnabled(bool enabled)
 {
-    settings.setValue(settingProgramChange, enabled);
+    settings.set(settingsKeys::programChange, enabled);
     settings.save();
 }
 
@@ -839,7 +733,7 @@ void SessionController::setPadsVolume(float db)
 {
     if (auto* padsVolume = processor.params.padsVolume)
         setParameterPlain(padsVolume, db);
-    settings.setValue(settingPadsVolume, static_cast<double>(db));
+    settings.set(settingsKeys::padsVolume, static_cast<double>(db));
     settings.save();
 }
 
@@ -855,7 +749,7 @@ void SessionController::setPadsKey(int key)
         return; // lastPadKey and the settings keep the last chosen key
     }
     lastPadKey = key;
-    settings.setValue(settingPadsLastKey, key);
+    settings.set(settingsKeys::padsLastKey, key);
     settings.save();
     padLibrary.requestKey(key);
     if (padsOn != nullptr && !padsOn->get())

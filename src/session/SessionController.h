@@ -7,6 +7,7 @@
 #include "formats/PadLibrary.h"
 #include "session/LayerSlot.h"
 #include "session/MidiLearn.h"
+#include "session/SessionAudition.h"
 #include "storage/Preset.h"
 #include "storage/RandomPreset.h"
 
@@ -18,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace mvs
@@ -30,45 +32,26 @@ struct Instrument;
 struct PadFile;
 
 // The one entry point through which the user interface, the plug-in shell and MIDI change
-// what plays: loading into layers (finding moved files), stepping instruments, the audition,
-// presets (apply, capture, step, program change, save), the layer count and the pads.
+// what plays: loading into layers (finding moved files), stepping instruments, the audition
+// (carried out by its SessionAudition), presets (apply, capture, step, program change, save),
+// the layer count and the pads.
 //
 // Threads: everything runs on the message thread except parameterValueChanged, which any
 // thread may call and which only exchanges an atomic and posts. Posted and delayed calls hold
-// a weak reference to aliveToken, never a bare `this`. The public data members are read by
-// the screens; only the controller writes them.
+// a weak reference to aliveToken (the audition's to its own), never a bare `this`. The public
+// data members are read by the screens; only the controller (the audition's, its audition)
+// writes them.
 class SessionController : public juce::ChangeBroadcaster, public juce::AudioProcessorParameter::Listener
 {
 public:
     static constexpr int numLayers = 10;
-    static constexpr int auditionLayerIndex = 10; // the loader request index of the audition
+    // The loader request index of the audition.
+    static constexpr int auditionLayerIndex = SessionAudition::requestIndex;
     static constexpr int maxCandidatesPerFile = 8;
 
-    enum class AuditionState : std::int32_t
-    {
-        idle = 0,
-        loading = 1,
-        playing = 2,
-        error = 3
-    };
-
-    // One entry of the audition phrase.
-    struct PhraseNote
-    {
-        int delayMs;
-        int note;
-        bool on;
-    };
-    static constexpr std::array<PhraseNote, 8> auditionPhrase { {
-        { 0, 60, true },
-        { 160, 64, true },
-        { 320, 67, true },
-        { 480, 72, true },
-        { 1500, 60, false },
-        { 1500, 64, false },
-        { 1500, 67, false },
-        { 1500, 72, false },
-    } };
+    using AuditionState = SessionAudition::State;
+    using PhraseNote = SessionAudition::PhraseNote;
+    static constexpr const auto& auditionPhrase = SessionAudition::phrase;
 
     static const char* const fileNotFoundText; // "Arquivo não encontrado. ..." (UTF-8)
 
@@ -146,11 +129,16 @@ public:
     InstrumentLoader loader;
     std::array<LayerSlot, numLayers> layerSlots {};
 
-    AuditionState auditionState = AuditionState::idle;
-    juce::String auditionStatus;
-    std::int32_t auditionGeneration = 0;
-    FileReference auditionFile;
-    std::int32_t auditionPresetIndex = -1;
+private:
+    SessionAudition auditionPlayer; // before the names below, which read it
+
+public:
+    // The audition's state as the screens read it; only the audition writes it.
+    const AuditionState& auditionState = auditionPlayer.state;
+    const juce::String& auditionStatus = auditionPlayer.status;
+    const std::int32_t& auditionGeneration = auditionPlayer.generation;
+    const FileReference& auditionFile = auditionPlayer.file;
+    const std::int32_t& auditionPresetIndex = auditionPlayer.presetIndex;
 
     std::shared_ptr<bool> aliveToken;
 
@@ -170,22 +158,21 @@ private:
 
     // Every layer hand-over goes through here so the host-thread identity snapshot follows it.
     void handOverLayerInstrument(int layer, std::shared_ptr<Instrument> instrument);
-    // A newer decision for the layer (or the audition, index 10): results of older requests are
-    // ignored when they arrive and the loader drops whatever of them it still holds.
+    // A newer decision for the layer: results of older requests are ignored when they arrive and
+    // the loader drops whatever of them it still holds.
     std::uint64_t supersedeRequests(int layer, bool cancelInLoader);
 
-    void setAuditionState(AuditionState state, const juce::String& text);
-    void onAuditionLoaded(const LoadResult& result, bool playPhraseWhenLoaded);
-    void postSilence();
-    void playPhraseNote(std::int32_t generation, int note, bool on);
+    // Where the audition loads a named file from: as a layer would find it, but without adding
+    // a search directory; nothing when it is nowhere.
+    std::optional<FileReference> findAuditionFile(const FileReference& file) const;
 
     void applyPadsOn(bool on);
     void setParameterPlain(juce::RangedAudioParameter* parameter, float plainValue);
     std::vector<InstrumentCandidate> collectRandomCandidates() const;
     bool stepThroughLibrary(int layer, int direction);
 
-    // Per request index 0..10: the generation of the newest request the session wants.
-    std::array<std::uint64_t, numLayers + 1> requestGenerations {};
+    // Per layer: the generation of the newest request the session wants.
+    std::array<std::uint64_t, numLayers> requestGenerations {};
     // Made once from aliveToken; copied (never written) by posts from any thread.
     std::weak_ptr<bool> aliveWeak;
 };

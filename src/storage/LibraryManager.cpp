@@ -92,10 +92,9 @@ LibraryManager::LibraryManager(const juce::File& file) : libraryFile(file)
     load();
 }
 
-juce::File LibraryManager::defaultLibraryFile()
-{
-    return getAppDataFolder().getChildFile("library.json");
-}
+juce::File LibraryManager::fileIn(const juce::File& dataFolder) { return dataFolder.getChildFile("library.json"); }
+
+juce::File LibraryManager::defaultLibraryFile() { return fileIn(getAppDataFolder()); }
 
 void LibraryManager::load()
 {

@@ -36,6 +36,8 @@ public:
     LibraryManager(const LibraryManager&) = delete;
     LibraryManager& operator=(const LibraryManager&) = delete;
 
+    // "library.json" inside a data folder; the default one is inside the application-data folder.
+    static juce::File fileIn(const juce::File& dataFolder);
     static juce::File defaultLibraryFile();
 
     void load();

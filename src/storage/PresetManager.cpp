@@ -51,10 +51,9 @@ bool nameLess(const juce::String& a, const juce::String& b)
 
 const char* const PresetManager::fileExtension = ".mvspreset";
 
-juce::File PresetManager::defaultFolder()
-{
-    return getAppDataFolder().getChildFile("Presets");
-}
+juce::File PresetManager::folderIn(const juce::File& dataFolder) { return dataFolder.getChildFile("Presets"); }
+
+juce::File PresetManager::defaultFolder() { return folderIn(getAppDataFolder()); }
 
 PresetManager::PresetManager(const juce::File& presetFolder) : folder(presetFolder)
 {

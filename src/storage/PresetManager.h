@@ -27,7 +27,8 @@ public:
     static constexpr int maxFileNameLength = 80;
     static const char* const fileExtension; // ".mvspreset"
 
-    // "Presets" inside the application-data folder.
+    // "Presets" inside a data folder; the default one is inside the application-data folder.
+    static juce::File folderIn(const juce::File& dataFolder);
     static juce::File defaultFolder();
 
     // Creates the folder (a failure is ignored: the next save fails), removes temporaries that

@@ -105,6 +105,7 @@ TEST(PlayerApplicationNames, NameVersionAndOneInstanceThroughTheProgramsOwnLayer
 {
     TestApplication app;
     EXPECT_EQ(app.getApplicationName(), "Marvessa Player");
+    EXPECT_EQ(app.getApplicationVersion(), "1.1.0");
     // On Linux the framework's own check is off: the single-instance layer decides.
     EXPECT_TRUE(app.moreThanOneInstanceAllowed());
     EXPECT_EQ(app.getProcessor(), nullptr);
@@ -217,7 +218,9 @@ TEST_F(PlayerApplicationRun, ALaterStartOpensItsFileButNotAFolder)
 
 TEST_F(PlayerApplicationRun, TheStoredTranspositionReturnsOnceAtStartLimitedToAnOctave)
 {
-    for (const auto& [stored, applied] : { std::pair { 20, 12 }, std::pair { -30, -12 }, std::pair { 5, 5 } })
+    // A stored fraction goes to the nearest semitone, as the plug-in takes it.
+    for (const auto& [stored, applied] :
+         { std::pair { 20.0, 12 }, std::pair { -30.0, -12 }, std::pair { 5.0, 5 }, std::pair { 2.6, 3 } })
     {
         {
             AppSettings settings(appData("settings.json"));

@@ -2,6 +2,7 @@
 
 #include "engine/AudioEngine.h"
 #include "files/AppSettings.h"
+#include "files/BuildInfo.h"
 #include "files/FileAccess.h"
 #include "files/FileReference.h"
 #include "formats/LoadPipeline.h"
@@ -22,9 +23,9 @@ constexpr int chevronRight = 8, plus = 12, minus = 13;
 }
 
 constexpr int maxLayers = MainScreenLayout::maxLayers;
-constexpr const char* transposeKey = "transpose";
-constexpr const char* presetBarKey = "ui.presetBar";
-constexpr const char* velocityCurveKey = "midi.velocityCurve";
+constexpr const char* transposeKey = settingsKeys::transpose.name;
+constexpr const char* presetBarKey = settingsKeys::presetBar.name;
+constexpr const char* velocityCurveKey = settingsKeys::velocityCurve.name;
 
 bool presetBarSetting(const AppSettings& settings)
 {
@@ -39,7 +40,7 @@ void setShown(juce::Component& component, bool shown)
 } // namespace
 
 const juce::String MainComponent::productName { "Marvessa Player" };
-const juce::String MainComponent::productVersion { "1.1.0" };
+const juce::String MainComponent::productVersion { buildInfo::version };
 const juce::String MainComponent::keyboardTagline { "SAMPLER PARA O PALCO" };
 const juce::String MainComponent::footerTagline { juce::CharPointer_UTF8("CAMADAS \xc2\xb7 PADS \xc2\xb7 AO VIVO") };
 

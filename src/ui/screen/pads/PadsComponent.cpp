@@ -13,7 +13,7 @@ namespace mvs
 {
 namespace
 {
-const char* const settingPadsVolume = "pads.volume";
+const char* const settingPadsVolume = settingsKeys::padsVolume.name;
 
 void styleLabel(juce::Label& label, float height, bool bold, juce::Colour colour)
 {

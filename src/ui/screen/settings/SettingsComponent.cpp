@@ -1,6 +1,7 @@
 #include "ui/screen/settings/SettingsComponent.h"
 
 #include "files/AppSettings.h"
+#include "files/BuildInfo.h"
 #include "files/DiagnosticsLog.h"
 #include "formats/LoadRecords.h"
 #include "session/PlayerProcessor.h"
@@ -15,9 +16,9 @@ namespace mvs
 {
 namespace
 {
-constexpr const char* presetBarKey = "ui.presetBar";
-constexpr const char* programChangeKey = "midi.programChange";
-constexpr const char* velocityCurveKey = "midi.velocityCurve";
+constexpr const char* presetBarKey = settingsKeys::presetBar.name;
+constexpr const char* programChangeKey = settingsKeys::programChange.name;
+constexpr const char* velocityCurveKey = settingsKeys::velocityCurve.name;
 constexpr std::int64_t bytesPerMegabyte = 1048576;
 
 juce::String utf8(const char* text)
@@ -230,7 +231,7 @@ juce::String SettingsComponent::audioStatusText(const AudioFigures& f)
 juce::String SettingsComponent::aboutText(bool plugin)
 {
     juce::StringArray lines;
-    lines.add(juce::String("Marvessa Player") + (plugin ? "  (plugin)" : "") + "  v" + "1.1.0");
+    lines.add(juce::String("Marvessa Player") + (plugin ? "  (plugin)" : "") + "  v" + buildInfo::version);
     lines.add("Marvessa");
     lines.add(utf8("Motor de \xc3\xa1udio em c\xc3\xb3" "digo nativo; seus arquivos SF2/SFZ ficam onde est\xc3\xa3o e nenhum dado \xc3\xa9 enviado "
                    "a servidor algum."));
