@@ -82,7 +82,7 @@ void ProgramScreenHost::setVelocityCurve(int curve)
     }
     // Before open() made the MIDI manager: what it would store, without it.
     processor.engine.velocityCurve.store(curve);
-    settings.setValue(MidiManager::velocityCurveKey, curve);
+    settings.set(settingsKeys::velocityCurve, curve);
     settings.save();
 }
 

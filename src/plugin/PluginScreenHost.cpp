@@ -6,11 +6,6 @@
 
 namespace mvs
 {
-namespace
-{
-constexpr const char* velocityCurveKey = "midi.velocityCurve";
-}
-
 const juce::String PluginScreenHost::outputName { "DAW" };
 
 PluginScreenHost::PluginScreenHost(SessionController& sessionController) : session(sessionController) {}
@@ -29,7 +24,7 @@ int PluginScreenHost::getVelocityCurve() const { return session.processor.engine
 void PluginScreenHost::setVelocityCurve(int curve)
 {
     session.processor.engine.velocityCurve.store(curve);
-    session.settings.setValue(velocityCurveKey, curve);
+    session.settings.set(settingsKeys::velocityCurve, curve);
     session.settings.save();
 }
 } // namespace mvs

@@ -23,13 +23,10 @@ constexpr int chevronRight = 8, plus = 12, minus = 13;
 }
 
 constexpr int maxLayers = MainScreenLayout::maxLayers;
-constexpr const char* transposeKey = settingsKeys::transpose.name;
-constexpr const char* presetBarKey = settingsKeys::presetBar.name;
-constexpr const char* velocityCurveKey = settingsKeys::velocityCurve.name;
 
 bool presetBarSetting(const AppSettings& settings)
 {
-    return static_cast<bool>(settings.getValue(presetBarKey, true));
+    return settings.get(settingsKeys::presetBar);
 }
 
 void setShown(juce::Component& component, bool shown)
@@ -308,7 +305,7 @@ void MainComponent::timerCallback()
         {
             // In memory only: it reaches the file with the next save of the settings.
             lastTranspose = semitones;
-            controller.settings.setValue(transposeKey, semitones);
+            controller.settings.set(settingsKeys::transpose, semitones);
         }
         actionBar.setTranspose(semitones);
     }

@@ -64,7 +64,7 @@ public:
     static constexpr int tooltipDelayMs = 700;
     static constexpr int startWidth = 1536, startHeight = 1024;
     static const juce::String productName;    // "Marvessa Player"
-    static const juce::String productVersion; // "1.1.0"
+    static const juce::String productVersion; // the build's version
     static const juce::String footerTagline;
     static const juce::String keyboardTagline; // under the wordmark beside the keyboard
 

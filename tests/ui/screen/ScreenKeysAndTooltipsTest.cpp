@@ -93,7 +93,9 @@ TEST(ComputerKeys, PlayWhateverControlHasTheFocusButATextField)
         keys.press('a');
         EXPECT_EQ(keys.held().size(), c.plays ? 1u : 0u);
         if (c.plays)
+        {
             EXPECT_EQ(keys.held().at('a'), 60);
+        }
         keys.release('a');
         EXPECT_TRUE(keys.held().empty());
     }

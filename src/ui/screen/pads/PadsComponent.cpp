@@ -13,8 +13,6 @@ namespace mvs
 {
 namespace
 {
-const char* const settingPadsVolume = settingsKeys::padsVolume.name;
-
 void styleLabel(juce::Label& label, float height, bool bold, juce::Colour colour)
 {
     label.setFont(themeFont(height, bold));
@@ -215,7 +213,7 @@ void PadsComponent::volumeChangedByUser()
     const bool typedOrStepped = volumeSlider.hasKeyboardFocus(false);
     if (!volumeGesture && !typedOrStepped)
         return;
-    controller.settings.setValue(settingPadsVolume, volumeSlider.getValue());
+    controller.settings.set(settingsKeys::padsVolume, volumeSlider.getValue());
     if (volumeGesture)
         volumeUnsaved = true;
     else

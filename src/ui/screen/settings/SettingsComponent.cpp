@@ -16,9 +16,6 @@ namespace mvs
 {
 namespace
 {
-constexpr const char* presetBarKey = settingsKeys::presetBar.name;
-constexpr const char* programChangeKey = settingsKeys::programChange.name;
-constexpr const char* velocityCurveKey = settingsKeys::velocityCurve.name;
 constexpr std::int64_t bytesPerMegabyte = 1048576;
 
 juce::String utf8(const char* text)
@@ -132,11 +129,11 @@ SettingsComponent::SettingsComponent(ScreenHost& screenHost, SessionController& 
     bluetoothButton.onClick = [] {};
     clearMappingsButton.onClick = [this] { clearMappings(); };
 
-    presetBarToggle.setToggleState(static_cast<bool>(controller.settings.getValue(presetBarKey, true)),
+    presetBarToggle.setToggleState(controller.settings.get(settingsKeys::presetBar),
                                    juce::dontSendNotification);
     presetBarToggle.onClick = [this]
     {
-        controller.settings.setValue(presetBarKey, presetBarToggle.getToggleState());
+        controller.settings.set(settingsKeys::presetBar, presetBarToggle.getToggleState());
         controller.settings.save();
         if (onPresetBarChanged)
             onPresetBarChanged();
