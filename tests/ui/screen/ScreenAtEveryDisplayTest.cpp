@@ -211,7 +211,9 @@ void expectEveryLayerReachable(MainComponent& screen, int layers)
             for (const R& control : { l.channelBox, l.power })
             {
                 if (control.intersects(band))
+                {
                     EXPECT_LE(l.textLeft + l.textWidth, static_cast<float>(control.getX() - LayerRowLayout::textGapBeforeBox) + 0.01f);
+                }
             }
             EXPECT_GE(l.textWidth + 0.01f, LayerComponent::captionFont().getStringWidthFloat(row.getCaptionText()))
                 << row.getWidth() << " wide";

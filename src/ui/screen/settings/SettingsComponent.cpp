@@ -54,7 +54,7 @@ juce::String suffixAfterFirstUnderscore(const juce::String& id)
 } // namespace
 
 SettingsComponent::SettingsComponent(ScreenHost& screenHost, SessionController& controllerToUse)
-    : host(screenHost), controller(controllerToUse), shownWatcher(*this, [this](bool shown)
+    : host(screenHost), showsDevices(screenHost.ownsDevices()), controller(controllerToUse), shownWatcher(*this, [this](bool shown)
                                                                    {
                                                                        if (!shown)
                                                                            stopTimer();
@@ -66,7 +66,7 @@ SettingsComponent::SettingsComponent(ScreenHost& screenHost, SessionController& 
     addAndMakeVisible(viewport);
 
     styleHeader(audioHeader, "AUDIO");
-    styleHeader(midiHeader, host.ownsDevices() ? "MIDI" : "TECLADO");
+    styleHeader(midiHeader, showsDevices ? "MIDI" : "TECLADO");
     styleHeader(learnHeader, "MIDI LEARN");
     midiHeader.setComponentID("settingsMidiHeader");
     audioStatus.setComponentID("settingsAudioStatus");
@@ -82,7 +82,7 @@ SettingsComponent::SettingsComponent(ScreenHost& screenHost, SessionController& 
         label->setColour(juce::Label::textColourId, theme::textDim);
 
     aboutLabel.setComponentID("settingsAbout");
-    aboutLabel.setText(aboutText(!host.ownsDevices()), juce::dontSendNotification);
+    aboutLabel.setText(aboutText(!showsDevices), juce::dontSendNotification);
     styleNote(aboutLabel, 11.5f);
     mappingsText.setComponentID("settingsMappings");
     styleNote(mappingsText, 11.5f);
@@ -145,7 +145,7 @@ SettingsComponent::SettingsComponent(ScreenHost& screenHost, SessionController& 
     diagnosticsButton.onClick = [this] { exportDiagnostics(); };
 
     host.addListener(this);
-    if (!host.ownsDevices())
+    if (!showsDevices)
     {
         for (auto* hidden : std::initializer_list<juce::Component*> { &audioHeader, &audioStatus, &memoryLine,
                                                                       &channelLabel, &channelBox })
@@ -285,7 +285,7 @@ void SettingsComponent::refreshMappings()
 void SettingsComponent::refresh()
 {
     updateMemoryStats();
-    if (!host.ownsDevices())
+    if (!showsDevices)
     {
         rebuildDeviceToggles();
         return;
@@ -318,7 +318,7 @@ void SettingsComponent::createAudioSelector()
 void SettingsComponent::rebuildDeviceToggles()
 {
     velocityBox.setSelectedId(host.getVelocityCurve() + 1, juce::dontSendNotification);
-    if (!host.ownsDevices())
+    if (!showsDevices)
     {
         layoutContent();
         return;
@@ -374,7 +374,7 @@ void SettingsComponent::updateMemoryStats()
 
 void SettingsComponent::updateAudioStats()
 {
-    if (!host.ownsDevices())
+    if (!showsDevices)
         return;
     audioStatus.setText(audioStatusText(host.getAudioFigures()), juce::dontSendNotification);
 }
@@ -387,7 +387,7 @@ void SettingsComponent::midiSetupChanged()
 void SettingsComponent::timerCallback()
 {
     updateMemoryStats();
-    if (!host.ownsDevices())
+    if (!showsDevices)
     {
         stopTimer();
         return;
@@ -422,7 +422,7 @@ void SettingsComponent::layoutContent()
 
     SettingsLayout::Input input;
     input.width = width;
-    input.hasHost = host.ownsDevices();
+    input.hasHost = showsDevices;
     const auto columns = SettingsLayout::columns(width, input.hasHost);
     if (audioSelector != nullptr)
     {

@@ -93,6 +93,8 @@ private:
     bool relayoutGuard = false;
     int tickCount = 0;
     ScreenHost& host;
+    // The panel's form, fixed for its life: with the device blocks, or without (a plug-in).
+    const bool showsDevices;
     SessionController& controller;
 
     juce::Viewport viewport;
